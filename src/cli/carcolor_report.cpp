@@ -1,0 +1,128 @@
+// carcolor-report: the colour report of three car-data files, for scripts.
+#include <getopt.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/load.h"
+#include "core/report.h"
+#include "platform/file_io.h"
+
+namespace {
+
+constexpr const char* kVersion = "carcolor-report 1.0.0";
+constexpr const char* kUsage =
+    "Usage: carcolor-report [-o FILE] COLORTEXT COLORDATA CARINFO\n"
+    "Write the colour report of a colortext, a colordata and a carinfo file.\n"
+    "\n"
+    "  -o, --output FILE  write the report to FILE instead of standard output\n"
+    "                     (\"-\" is standard output)\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the report is complete, 1 on a file or data error,\n"
+    "2 on a usage error.\n";
+
+struct Options {
+  std::string output = "-";
+  std::array<std::string, 3> inputs;  // colortext, colordata, carinfo
+};
+
+enum class Action { Report, Help, Version, UsageError };
+
+Action ParseArguments(int argc, char** argv, Options& options) {
+  static const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                        {"help", no_argument, nullptr, 'h'},
+                                        {"version", no_argument, nullptr, 'V'},
+                                        {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  int option_char;
+  while ((option_char = getopt_long(argc, argv, "+o:h", kLongOptions, nullptr)) != -1) {
+    switch (option_char) {
+      case 'o': options.output = optarg; break;
+      case 'h': return Action::Help;
+      case 'V': return Action::Version;
+      default: return Action::UsageError;
+    }
+  }
+  if (argc - optind != 3) return Action::UsageError;
+  for (std::size_t i = 0; i < 3; ++i) options.inputs[i] = argv[optind + static_cast<int>(i)];
+  return Action::Report;
+}
+
+// Collects lines and hands them to the file in large writes.
+class BufferedSink final : public carcolor::LineSink {
+ public:
+  explicit BufferedSink(rtl::FileHandle handle) : handle_(handle) { buffer_.reserve(kCapacity); }
+
+  bool Write(std::string_view line) override {
+    if (buffer_.size() + line.size() > kCapacity && !Flush()) return false;
+    if (line.size() > kCapacity) return Put(line);
+    buffer_.append(line);
+    return true;
+  }
+
+  bool Flush() {
+    const bool ok = Put(buffer_);
+    buffer_.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 1 << 16;
+
+  bool Put(std::string_view bytes) {
+    if (bytes.empty()) return true;
+    const auto written = rtl::FileWrite(handle_, std::as_bytes(std::span(bytes.data(), bytes.size())));
+    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
+  }
+
+  rtl::FileHandle handle_;
+  std::string buffer_;
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+int Report(const Options& options) {
+  constexpr std::array kKinds = {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData,
+                                 carcolor::InputKind::CarInfo};
+  std::vector<carcolor::LoadResult> loaded;
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    loaded.push_back(carcolor::LoadInput(options.inputs[i].c_str(), kKinds[i]));
+    if (loaded.back().failure != carcolor::LoadFailure::None)
+      return Fail(carcolor::LoadFailureMessage(options.inputs[i], loaded.back().failure));
+  }
+  const carcolor::CarSet set{loaded[0].view(), loaded[1].view(), loaded[2].view()};
+
+  const bool to_stdout = options.output == "-";
+  const std::string output_name = to_stdout ? "standard output" : options.output;
+  rtl::File output(to_stdout ? -1 : rtl::FileCreate(options.output.c_str()));
+  if (!to_stdout && !output.IsOpen())
+    return Fail(carcolor::ReportFailureMessage(output_name, {carcolor::ReportFailure::Create}));
+
+  BufferedSink sink(to_stdout ? rtl::StandardOutput() : output.Handle());
+  carcolor::ReportResult result = carcolor::WriteReport(set, sink);
+  // Lines before an inconsistent car are kept, as in the window's report.
+  if (!sink.Flush() && result.failure != carcolor::ReportFailure::Write) result = {carcolor::ReportFailure::Write};
+  if (result.failure != carcolor::ReportFailure::None)
+    return Fail(carcolor::ReportFailureMessage(output_name, result));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  switch (ParseArguments(argc, argv, options)) {
+    case Action::Help: std::fputs(kUsage, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Version: std::puts(kVersion); return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::UsageError: std::fputs(kUsage, stderr); return 2;
+    case Action::Report: break;
+  }
+  return Report(options);
+}

@@ -1,0 +1,71 @@
+// Bounds-checked reads of little-endian data at absolute offsets.
+//
+// Every read of file data goes through here. Offsets are signed 64-bit so
+// that offset arithmetic done by callers cannot wrap before it is checked.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace carcolor {
+
+class ByteReader {
+ public:
+  constexpr ByteReader() noexcept = default;
+  constexpr explicit ByteReader(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+
+  constexpr std::int64_t size() const noexcept { return static_cast<std::int64_t>(bytes_.size()); }
+
+  // Written so that offset + length cannot overflow before the comparison.
+  constexpr bool Contains(std::int64_t offset, std::int64_t length) const noexcept {
+    return offset >= 0 && length >= 0 && length <= size() && offset <= size() - length;
+  }
+
+  std::optional<std::uint8_t> U8(std::int64_t offset) const noexcept {
+    if (!Contains(offset, 1)) return std::nullopt;
+    return bytes_[static_cast<std::size_t>(offset)];
+  }
+
+  std::optional<std::uint16_t> U16le(std::int64_t offset) const noexcept {
+    if (!Contains(offset, 2)) return std::nullopt;
+    const auto at = static_cast<std::size_t>(offset);
+    return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
+  }
+
+  std::optional<std::int16_t> S16le(std::int64_t offset) const noexcept {
+    const auto word = U16le(offset);
+    if (!word) return std::nullopt;
+    return static_cast<std::int16_t>(*word);
+  }
+
+  // The `length` bytes at `offset`, as a reader of their own.
+  std::optional<ByteReader> Sub(std::int64_t offset, std::int64_t length) const noexcept {
+    if (!Contains(offset, length)) return std::nullopt;
+    return ByteReader(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+  }
+
+  // The `length` bytes at `offset` as text.
+  std::optional<std::string_view> Chars(std::int64_t offset, std::int64_t length) const noexcept {
+    if (!Contains(offset, length)) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes_.data()) + offset, static_cast<std::size_t>(length));
+  }
+
+  // The text from `offset` up to the first zero byte; no zero before the end
+  // of the bytes is a failure.
+  std::optional<std::string_view> CString(std::int64_t offset) const noexcept {
+    if (!Contains(offset, 1)) return std::nullopt;
+    const auto at = static_cast<std::size_t>(offset);
+    const void* zero = std::memchr(bytes_.data() + at, 0, bytes_.size() - at);
+    if (zero == nullptr) return std::nullopt;
+    const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - (bytes_.data() + at));
+    return std::string_view(reinterpret_cast<const char*>(bytes_.data() + at), length);
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+}  // namespace carcolor

@@ -1,0 +1,148 @@
+#include "core/car_files.h"
+
+#include <algorithm>
+
+namespace carcolor {
+namespace {
+
+constexpr std::int64_t kCarListStart = 8;
+constexpr std::int64_t kCarRecordsStart = 8;
+constexpr std::int64_t kCarRecordSize = 8;
+constexpr std::uint8_t kMarker = 0x7F;
+
+}  // namespace
+
+std::string_view Signature(InputKind kind) {
+  using namespace std::string_view_literals;
+  switch (kind) {
+    case InputKind::ColorData: return "CCOL00\0"sv;
+    case InputKind::CarInfo: return "CAR\0"sv;
+    case InputKind::ColorText: break;
+  }
+  return {};
+}
+
+bool HasSignature(InputKind kind, std::span<const std::uint8_t> file_bytes) {
+  const std::string_view signature = Signature(kind);
+  return file_bytes.size() >= signature.size() &&
+         std::equal(signature.begin(), signature.end(), file_bytes.begin(),
+                    [](char expected, std::uint8_t actual) { return static_cast<std::uint8_t>(expected) == actual; });
+}
+
+std::string Describe(const Inconsistency& inconsistency) {
+  using Problem = Inconsistency::Problem;
+  const auto file = [&]() -> std::string_view {
+    switch (inconsistency.problem) {
+      case Problem::CarListMissing:
+      case Problem::ListOffsetOutside:
+      case Problem::ListDecreasing:
+      case Problem::ListOutside: return "colordata";
+      case Problem::RecordOutside:
+      case Problem::BlockOutside: return "carinfo";
+      case Problem::NameEntryOutside:
+      case Problem::NameOutside: break;
+    }
+    return "colortext";
+  }();
+  std::string text = "The " + std::string(file) + " file is inconsistent";
+  if (inconsistency.problem == Problem::CarListMissing) return text + ": it ends before its car list.";
+
+  text += " at car " + std::to_string(inconsistency.car + 1) + " of " + std::to_string(inconsistency.car_count);
+  const std::string colour = ", colour " + std::to_string(inconsistency.colour + 1) + ": colour name " +
+                             std::to_string(inconsistency.name_index);
+  switch (inconsistency.problem) {
+    case Problem::ListOffsetOutside: return text + ": the car's colour-list offset lies outside the file.";
+    case Problem::ListDecreasing: return text + ": the car's colour list ends before it starts.";
+    case Problem::ListOutside: return text + ": the car's colour list lies outside the file.";
+    case Problem::RecordOutside: return text + ": the file holds no record for this car.";
+    case Problem::BlockOutside: return text + ": the car's colour block lies outside the file.";
+    case Problem::NameEntryOutside: return text + colour + " has no entry in the file's name table.";
+    case Problem::NameOutside: return text + colour + " lies outside the file.";
+    case Problem::CarListMissing: break;
+  }
+  return text + ".";
+}
+
+CarWalk::CarWalk(const CarSet& set)
+    : colortext_(set.colortext.reader()),
+      colordata_(set.colordata.reader()),
+      carinfo_(set.carinfo.reader()),
+      colordata_size_(set.colordata.file_size()) {}
+
+std::variant<std::int64_t, Inconsistency> CarWalk::CarCount() const {
+  const auto first_offset = colordata_.S16le(kCarListStart);
+  if (!first_offset) return Inconsistency{Inconsistency::Problem::CarListMissing};
+  // Integer division rounds toward zero, as the count is defined.
+  return std::int64_t{*first_offset} / 2 - 4;
+}
+
+std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64_t car_count) {
+  using Problem = Inconsistency::Problem;
+  const auto fail = [&](Problem problem) { return Inconsistency{problem, index, car_count}; };
+
+  const auto start = colordata_.S16le(kCarListStart + 2 * index);
+  const auto next = index + 1 < car_count ? colordata_.S16le(kCarListStart + 2 * index + 2)
+                                          : std::optional<std::int16_t>();
+  if (!start || (index + 1 < car_count && !next)) return fail(Problem::ListOffsetOutside);
+  const std::int64_t end = next ? std::int64_t{*next} : std::int64_t{colordata_size_};
+  if (end < *start) return fail(Problem::ListDecreasing);
+
+  // An odd-length list has one position more than its colour count; its last
+  // index word takes the byte after the list.
+  const std::int64_t n = (end - *start) / 2;
+  const std::int64_t positions = (end - *start + 1) / 2;
+  const auto name_indices = colordata_.Sub(*start, 2 * positions);
+  if (!name_indices) return fail(Problem::ListOutside);
+
+  const auto record = carinfo_.Sub(kCarRecordsStart + kCarRecordSize * index, kCarRecordSize);
+  if (!record) return fail(Problem::RecordOutside);
+  const std::int64_t block = *record->U16le(4);
+  const auto words = carinfo_.Sub(block, 2 * positions);
+  const auto bytes = carinfo_.Sub(block + 2 * n, positions);
+  const auto marker = carinfo_.U8(block + 3 * n + 1);
+  if (!words || !bytes || !marker) return fail(Problem::BlockOutside);
+  const bool marked = *marker == kMarker;
+  const auto name = carinfo_.CString(block + 3 * n + 1 + (marked ? 1 : 0));
+  if (!name) return fail(Problem::BlockOutside);
+
+  for (std::int64_t j = 0; j < positions; ++j) {
+    const std::uint16_t name_index = *name_indices->U16le(2 * j);
+    const NameSlot& slot = Name(name_index);
+    if (slot.state != NameSlot::Found) {
+      Inconsistency inconsistency = fail(slot.state == NameSlot::EntryOutside ? Problem::NameEntryOutside
+                                                                              : Problem::NameOutside);
+      inconsistency.colour = j;
+      inconsistency.name_index = name_index;
+      return inconsistency;
+    }
+  }
+  return Car{*record->U16le(2), *record->U16le(0), marked, *name, positions, *name_indices, *words, *bytes};
+}
+
+Colour CarWalk::ReadColour(const Car& car, std::int64_t j) const {
+  // ReadCar has checked every read below.
+  const std::uint16_t name_index = car.name_indices.U16le(2 * j).value_or(0);
+  const NameSlot& slot = names_[name_index];
+  return Colour{car.colour_bytes.U8(j).value_or(0), car.colour_words.U16le(2 * j).value_or(0),
+                colortext_.Chars(slot.offset, slot.length).value_or(std::string_view())};
+}
+
+const CarWalk::NameSlot& CarWalk::Name(std::uint16_t index) {
+  if (names_.empty()) names_.resize(std::size_t{1} << 16);
+  NameSlot& slot = names_[index];
+  if (slot.state != NameSlot::Unknown) return slot;
+  const auto offset = colortext_.U16le(2 * std::int64_t{index});
+  if (!offset) {
+    slot.state = NameSlot::EntryOutside;
+    return slot;
+  }
+  const auto name = colortext_.CString(*offset);
+  if (!name) {
+    slot.state = NameSlot::NameOutside;
+    return slot;
+  }
+  slot = NameSlot{NameSlot::Found, *offset, static_cast<std::uint32_t>(name->size())};
+  return slot;
+}
+
+}  // namespace carcolor

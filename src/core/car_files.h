@@ -1,0 +1,128 @@
+// The three car-data files: their signatures and the walk over a set.
+//
+// colortext: a table of 16-bit name offsets from byte 0, then the names.
+// colordata: "CCOL00\0", a byte, then one signed 16-bit colour-list offset
+//            per car from byte 8, then the colour lists (16-bit name indices).
+// carinfo:   "CAR\0", four bytes, then an 8-byte record per car from byte 8
+//            (identifier low and high halves, colour-block offset), then the
+//            colour blocks: n colour words, n per-colour bytes, a byte, an
+//            optional 0x7F marker and the car name.
+// All numbers are little-endian; every offset counts from its file's start.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/byte_reader.h"
+
+namespace carcolor {
+
+enum class InputKind { ColorText, ColorData, CarInfo };
+
+// The leading bytes a file of this kind must start with; empty for colortext.
+std::string_view Signature(InputKind kind);
+
+// True when the file's own bytes begin with the kind's signature. A file
+// shorter than its signature fails.
+bool HasSignature(InputKind kind, std::span<const std::uint8_t> file_bytes);
+
+// A loaded input: the file's bytes followed by a zero byte at [file_size].
+class ImageView {
+ public:
+  ImageView(const std::uint8_t* data, std::int32_t file_size) noexcept
+      : bytes_(data, static_cast<std::size_t>(file_size) + 1), file_size_(file_size) {}
+
+  std::int32_t file_size() const noexcept { return file_size_; }
+  ByteReader reader() const noexcept { return ByteReader(bytes_); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::int32_t file_size_;
+};
+
+struct CarSet {
+  ImageView colortext;
+  ImageView colordata;
+  ImageView carinfo;
+};
+
+// Why a set cannot be walked further: which file, which car, what is wrong.
+struct Inconsistency {
+  enum class Problem {
+    CarListMissing,     // colordata too short for the first car-list entry
+    ListOffsetOutside,  // colordata: the car's colour-list offset
+    ListDecreasing,     // colordata: the list ends before it starts
+    ListOutside,        // colordata: the list itself
+    RecordOutside,      // carinfo: the car record
+    BlockOutside,       // carinfo: the colour block or the name
+    NameEntryOutside,   // colortext: the name-table entry of the index
+    NameOutside,        // colortext: the name the entry points at
+  };
+  Problem problem;
+  std::int64_t car = 0;         // from 0
+  std::int64_t car_count = 0;
+  std::int64_t colour = 0;      // from 0; for the colortext problems
+  std::uint16_t name_index = 0; // for the colortext problems
+};
+
+// A sentence for the user, such as "The carinfo file is inconsistent at car 3
+// of 16: the file holds no record for this car."
+std::string Describe(const Inconsistency& inconsistency);
+
+struct Colour {
+  std::uint8_t byte;
+  std::uint16_t word;  // red in bits 0-4, green 5-9, blue 10-14
+  std::string_view name;
+};
+
+// One car, checked whole: every colour of it can be read.
+struct Car {
+  std::uint16_t id_high;
+  std::uint16_t id_low;
+  bool marked;
+  std::string_view name;
+  std::int64_t colour_count;  // lines to write; one more than n for an odd-length list
+
+  // Within the images, as checked when the car was read.
+  ByteReader name_indices;
+  ByteReader colour_words;
+  ByteReader colour_bytes;
+};
+
+// Walks a set in colordata order. Reads nothing outside the three images.
+class CarWalk {
+ public:
+  explicit CarWalk(const CarSet& set);
+
+  // The car count of the colordata file; zero or less means no cars.
+  std::variant<std::int64_t, Inconsistency> CarCount() const;
+
+  // Car `index` (below the car count), or what stops it from being read.
+  std::variant<Car, Inconsistency> ReadCar(std::int64_t index, std::int64_t car_count);
+
+  // Colour `j` of a car that ReadCar returned.
+  Colour ReadColour(const Car& car, std::int64_t j) const;
+
+ private:
+  struct NameSlot {
+    enum State : std::uint8_t { Unknown, Found, EntryOutside, NameOutside };
+    State state = Unknown;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+  };
+  // Names are looked up by index once per walk, not once per colour line.
+  const NameSlot& Name(std::uint16_t index);
+
+  ByteReader colortext_;
+  ByteReader colordata_;
+  ByteReader carinfo_;
+  std::int32_t colordata_size_;
+  std::vector<NameSlot> names_;
+};
+
+}  // namespace carcolor

@@ -1,0 +1,123 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <limits>
+
+namespace rtl {
+namespace {
+
+// A write past the file-size limit must come back as a short count, not end
+// the process.
+void IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+bool LockExclusively(int fd) {
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+// A directory is not a file to read, as on the system these files come from.
+bool IsDirectory(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode);
+}
+
+// Opens without blocking (a FIFO with no writer would otherwise hang), then
+// takes the lock that stands for "no sharing".
+FileHandle OpenLocked(const char* path, int flags) {
+  const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return -1;
+  if (IsDirectory(fd) || !LockExclusively(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+FileHandle FileOpen(const char* path, int mode) {
+  if (mode != kOpenRead) return -1;
+  return OpenLocked(path, O_RDONLY);
+}
+
+FileHandle FileCreate(const char* path) {
+  IgnoreFileSizeSignal();
+  // No O_TRUNC: the file is emptied only once this opener holds it.
+  const FileHandle fd = OpenLocked(path, O_RDWR | O_CREAT);
+  if (fd < 0) return -1;
+  struct stat info {};
+  // Devices such as /dev/null have nothing to empty.
+  if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::int32_t FileSeek(FileHandle handle, std::int32_t offset, int origin) {
+  int whence = SEEK_SET;
+  switch (origin) {
+    case kSeekStart: whence = SEEK_SET; break;
+    case kSeekCurrent: whence = SEEK_CUR; break;
+    case kSeekEnd: whence = SEEK_END; break;
+    default: return -1;
+  }
+  const off_t position = ::lseek(handle, offset, whence);
+  if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) return -1;
+  return static_cast<std::int32_t>(position);
+}
+
+std::int32_t FileRead(FileHandle handle, std::span<std::byte> buffer) {
+  if (buffer.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got = ::read(handle, buffer.data() + done, buffer.size() - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int32_t>(done);
+}
+
+std::int32_t FileWrite(FileHandle handle, std::span<const std::byte> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+  IgnoreFileSizeSignal();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(handle, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (put == 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  if (done == 0 && !bytes.empty()) return -1;
+  return static_cast<std::int32_t>(done);
+}
+
+void FileClose(FileHandle handle) { ::close(handle); }
+
+FileHandle StandardOutput() { return STDOUT_FILENO; }
+
+}  // namespace rtl

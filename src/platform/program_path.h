@@ -1,0 +1,28 @@
+// Where the running program lives.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace platform {
+
+// The character that ends the program folder on this system.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Largest full path the system reports, terminator included.
+inline constexpr std::size_t kPathCapacity = 4096;
+
+// Writes the full path of the running executable into `buffer`,
+// zero-terminated. Returns its length, or 0 when the path cannot be had or
+// does not fit.
+std::size_t GetModuleFileName(std::span<char> buffer);
+
+// Cuts a zero-terminated path just after its last separator, keeping the
+// separator; a path without one becomes empty.
+void CutAfterLastSeparator(std::span<char> path);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include "platform/program_path.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace platform {
+
+std::size_t GetModuleFileName(std::span<char> buffer) {
+  if (buffer.empty()) return 0;
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  // A result that fills the buffer may have been cut short.
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  buffer[static_cast<std::size_t>(length)] = '\0';
+  return static_cast<std::size_t>(length);
+}
+
+void CutAfterLastSeparator(std::span<char> path) {
+  if (path.empty()) return;
+  const std::size_t length = ::strnlen(path.data(), path.size() - 1);
+  std::size_t end = length;
+  while (end > 0 && path[end - 1] != kPathSeparator) --end;
+  path[end] = '\0';
+}
+
+}  // namespace platform

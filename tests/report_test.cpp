@@ -1,0 +1,240 @@
+#include "core/report.h"
+
+#include <gtest/gtest.h>
+
+#include "core/load.h"
+#include "images.h"
+#include "test_files.h"
+
+namespace carcolor {
+namespace {
+
+using testing::Bytes;
+using testing::BuildSet;
+using testing::RunReport;
+using testing::TestSet;
+
+const std::string kColourIndent(15, ' ');
+
+Bytes Hex(std::initializer_list<int> values) {
+  Bytes bytes;
+  for (int value : values) bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
+
+TEST(Report, WorkedExampleFromTheSampleFiles) {
+  const LoadResult text = LoadInput(testing::SourcePath("examples/sample.cclatain").c_str(), InputKind::ColorText);
+  const LoadResult data = LoadInput(testing::SourcePath("examples/sample.carcolor").c_str(), InputKind::ColorData);
+  const LoadResult info = LoadInput(testing::SourcePath("examples/sample.carinfo").c_str(), InputKind::CarInfo);
+  ASSERT_EQ(text.failure, LoadFailure::None);
+  ASSERT_EQ(data.failure, LoadFailure::None);
+  ASSERT_EQ(info.failure, LoadFailure::None);
+
+  testing::StringSink sink;
+  EXPECT_EQ(WriteReport({text.view(), data.view(), info.view()}, sink).failure, ReportFailure::None);
+  const std::string expected = testing::ReadFile(testing::SourcePath("examples/sample-colors.txt"));
+  ASSERT_EQ(expected.size(), 169u);
+  EXPECT_EQ(sink.Text(), expected);
+  EXPECT_EQ(sink.lines.size(), 5u);  // one write per line
+}
+
+struct EdgeCase {
+  const char* why;
+  TestSet set;
+  std::vector<std::string> lines;
+};
+
+std::vector<EdgeCase> EdgeCases() {
+  const std::vector<std::string> names = {"Red", "Blue", ""};
+  TestSet odd_lists{
+      testing::ColorText({"Red", "Blue"}),
+      // Car 0 runs from 12 to 15, three bytes; car 1 from 15 to the end.
+      Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 12, 0, 15, 0, 0, 0, 1, 0, 0}),
+      Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 1, 0, 0, 0, 24, 0, 0, 0, 2, 0, 0, 0, 30, 0, 0, 0,
+           0x1F, 0, 0x05, 0x1A, 'A', 0, 0x00, 0x7C, 0x07, 0xEE, 0x7F, 'B', 0})};
+  TestSet odd_last_list{testing::ColorText({"Red", "Blue"}),
+                        // One car from 10 to the end, three bytes: the last index takes the terminator.
+                        Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 10, 0, 0, 0, 1}),
+                        Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, 0, 0, 0,  //
+                             0x1F, 0, 0x05, 0x42, 'O', 'd', 'd', 0})};
+  TestSet eleven{testing::ColorText({"Red"}),
+                 // First offset 11 gives one car whose list starts at the odd byte 11.
+                 Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 11, 0, 0xAA, 0, 0}),
+                 Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 3, 0, 0, 0, 16, 0, 0, 0,  //
+                      0xFF, 0x7F, 0x10, 0xEE, 'E', 0})};
+  TestSet name_to_the_end{testing::ColorText({"Red"}),
+                          Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 10, 0, 0, 0}),
+                          // Neither the car name nor the colour name has its own zero.
+                          Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 4, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 'T', 'a', 'i', 'l'})};
+  name_to_the_end.colortext.pop_back();
+
+  return {
+      {"first list offset 8: no cars", TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 8, 0}), Hex({'C', 'A', 'R', 0})}, {}},
+      {"first list offset 9: no cars", TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 9, 0, 1}), Hex({'C', 'A', 'R', 0})}, {}},
+      {"first list offset 0x8000: no cars",
+       TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 0x00, 0x80}), Hex({'C', 'A', 'R', 0})}, {}},
+      {"first list offset 10: one car with an empty list",
+       BuildSet(names, {{0x00020010, {}, true, "Solo"}}), {"0002 0010 [R]Solo\r\n"}},
+      {"first list offset 11: one car", eleven, {"0000 0003    E\r\n", kColourIndent + "10 (R:248 G:248 B:248) Red\r\n"}},
+      {"equal offsets: a car without colours between two",
+       BuildSet(names, {{1, {{0, 0x001F, 1}}, false, "A"}, {2, {}, false, "B"}, {3, {{1, 0x7C00, 2}}, true, "C"}}),
+       {"0000 0001    A\r\n", kColourIndent + "01 (R:248 G:000 B:000) Red\r\n", "0000 0002    B\r\n",
+        "0000 0003 [R]C\r\n", kColourIndent + "02 (R:000 G:000 B:248) Blue\r\n"}},
+      {"odd-length lists: one more colour than the count", odd_lists,
+       {"0000 0001    A\r\n", kColourIndent + "05 (R:248 G:000 B:000) Red\r\n",
+        kColourIndent + "1A (R:040 G:128 B:048) Blue\r\n", "0000 0002 [R]B\r\n",
+        kColourIndent + "07 (R:000 G:000 B:248) Red\r\n"}},
+      {"odd-length last list reads the terminator", odd_last_list,
+       {"0001 0002    Odd\r\n", kColourIndent + "05 (R:248 G:000 B:000) Red\r\n",
+        kColourIndent + "42 (R:040 G:128 B:128) Blue\r\n"}},
+      {"empty names, marked and unmarked",
+       BuildSet(names, {{0xFFFF0000, {{2, 0, 0}}, true, ""}, {0x0000FFFF, {{2, 0, 0}}, false, ""}}),
+       {"FFFF 0000 [R]\r\n", kColourIndent + "00 (R:000 G:000 B:000) \r\n", "0000 FFFF    \r\n",
+        kColourIndent + "00 (R:000 G:000 B:000) \r\n"}},
+      {"upper-case hexadecimal", BuildSet(names, {{0xABCD00EF, {{0, 0, 0x0A}, {0, 0, 0xFF}}, false, "x"}}),
+       {"ABCD 00EF    x\r\n", kColourIndent + "0A (R:000 G:000 B:000) Red\r\n",
+        kColourIndent + "FF (R:000 G:000 B:000) Red\r\n"}},
+      {"components 0, 1 and 31; bit 15 ignored",
+       BuildSet(names, {{7, {{0, 0x7C01, 0}, {0, 0xFC01, 0}, {1, 0x03E0, 0}, {1, 0x7FFF, 0}, {1, 0xFFFF, 0}}, false, "c"}}),
+       {"0000 0007    c\r\n", kColourIndent + "00 (R:008 G:000 B:248) Red\r\n",
+        kColourIndent + "00 (R:008 G:000 B:248) Red\r\n", kColourIndent + "00 (R:000 G:248 B:000) Blue\r\n",
+        kColourIndent + "00 (R:248 G:248 B:248) Blue\r\n", kColourIndent + "00 (R:248 G:248 B:248) Blue\r\n"}},
+      {"only the first 0x7F is the marker",
+       BuildSet(names, {{1, {}, true, "\x7fX"}}), {"0000 0001 [R]\x7fX\r\n"}},
+      {"names run to the end of their files", name_to_the_end,
+       {"0000 0004    Tail\r\n", kColourIndent + "00 (R:000 G:000 B:000) Red\r\n"}},
+  };
+}
+
+TEST(Report, LinesOfEdgeCases) {
+  for (const EdgeCase& c : EdgeCases()) {
+    SCOPED_TRACE(c.why);
+    const auto output = RunReport(c.set);
+    EXPECT_EQ(output.result.failure, ReportFailure::None) << ReportFailureMessage("colors.txt", output.result);
+    EXPECT_EQ(output.lines, c.lines);
+  }
+}
+
+TEST(Report, NamesLongerThanALineBufferComeOutWhole) {
+  const std::string car_name(5000, 'c');
+  const std::string colour_name(3000, 'n');
+  const auto output = RunReport(BuildSet({colour_name}, {{1, {{0, 0, 0}}, false, car_name}}));
+  ASSERT_EQ(output.lines.size(), 2u);
+  EXPECT_EQ(output.lines[0], "0000 0001    " + car_name + "\r\n");
+  EXPECT_EQ(output.lines[1], kColourIndent + "00 (R:000 G:000 B:000) " + colour_name + "\r\n");
+}
+
+struct BrokenCase {
+  const char* why;
+  TestSet set;
+  std::size_t lines_before;  // complete lines written before the bad car
+  std::string message;
+};
+
+std::vector<BrokenCase> BrokenCases() {
+  const std::vector<std::string> names = {"Red", "Blue"};
+  const auto two_cars = [&] {
+    return BuildSet(names, {{1, {{0, 0x1F, 1}}, false, "One"}, {2, {{1, 0x1F, 2}, {0, 0, 0}}, true, "Two"}});
+  };
+  std::vector<BrokenCase> cases;
+
+  cases.push_back({"colordata ends before its car list", TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0}), Hex({'C', 'A', 'R', 0})},
+                   0, "The colordata file is inconsistent: it ends before its car list."});
+
+  // Two cars, but the file ends after the first entry of the car list.
+  cases.push_back({"car list table outside colordata",
+                   TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 12, 0}), Hex({'C', 'A', 'R', 0})}, 0,
+                   "The colordata file is inconsistent at car 1 of 2: the car's colour-list offset lies outside "
+                   "the file."});
+
+  TestSet past_the_end = two_cars();
+  testing::PutU16(past_the_end.colordata, 8, 0x20);  // twelve cars, the first list past the file's end
+  testing::PutU16(past_the_end.colordata, 10, 0x20);
+  cases.push_back({"empty list past the end of colordata", past_the_end, 0,
+                   "The colordata file is inconsistent at car 1 of 12: the car's colour list lies outside the file."});
+
+  TestSet decreasing = two_cars();
+  testing::PutU16(decreasing.colordata, 10, 11);
+  cases.push_back({"decreasing colour-list offsets", decreasing, 0,
+                   "The colordata file is inconsistent at car 1 of 2: the car's colour list ends before it starts."});
+
+  TestSet last_before_start = two_cars();
+  testing::PutU16(last_before_start.colordata, 10, 0x7000);
+  cases.push_back({"a list that runs past the end of colordata", last_before_start, 0,
+                   "The colordata file is inconsistent at car 1 of 2: the car's colour list lies outside the file."});
+
+  TestSet negative = two_cars();
+  testing::PutU16(negative.colordata, 10, 0x8010);
+  cases.push_back({"a list reaching past 32767 ends below its start", negative, 0,
+                   "The colordata file is inconsistent at car 1 of 2: the car's colour list ends before it starts."});
+
+  // Two cars with empty lists; one record, whose block is the signature's end.
+  const TestSet missing_record{{},
+                               Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 12, 0, 12, 0}),
+                               Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0})};
+  cases.push_back({"fewer car records than cars", missing_record, 1,
+                   "The carinfo file is inconsistent at car 2 of 2: the file holds no record for this car."});
+
+  TestSet block_outside = two_cars();
+  testing::PutU16(block_outside.carinfo, 20, 0xFFFF);
+  cases.push_back({"colour block offset outside carinfo", block_outside, 2,
+                   "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file."});
+
+  TestSet block_cut = two_cars();
+  block_cut.carinfo.resize(block_cut.carinfo.size() - 6);  // keeps the words, loses the bytes and the name
+  cases.push_back({"colour block cut by the end of carinfo", block_cut, 2,
+                   "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file."});
+
+  TestSet no_entry = two_cars();
+  testing::PutU16(no_entry.colordata, 16, 500);
+  cases.push_back({"colour-name index without a table entry", no_entry, 2,
+                   "The colortext file is inconsistent at car 2 of 2, colour 2: colour name 500 has no entry in the "
+                   "file's name table."});
+
+  TestSet name_outside = two_cars();
+  testing::PutU16(name_outside.colortext, 0, 0xFFFF);
+  cases.push_back({"name offset outside colortext", name_outside, 0,
+                   "The colortext file is inconsistent at car 1 of 2, colour 1: colour name 0 lies outside the "
+                   "file."});
+  return cases;
+}
+
+TEST(Report, InconsistentSetsStopBeforeTheFirstUnreadableCar) {
+  for (const BrokenCase& c : BrokenCases()) {
+    SCOPED_TRACE(c.why);
+    const auto output = RunReport(c.set);
+    EXPECT_EQ(output.result.failure, ReportFailure::Inconsistent);
+    EXPECT_EQ(ReportFailureMessage("colors.txt", output.result), c.message);
+    EXPECT_EQ(output.lines.size(), c.lines_before);
+  }
+}
+
+// Fails on the line it is told to, as a disk that fills would.
+class FailingSink final : public LineSink {
+ public:
+  explicit FailingSink(std::size_t fail_at) : fail_at_(fail_at) {}
+  bool Write(std::string_view) override { return ++writes_ <= fail_at_; }
+  std::size_t writes() const { return writes_; }
+
+ private:
+  std::size_t fail_at_;
+  std::size_t writes_ = 0;
+};
+
+TEST(Report, StopsAtTheFirstLineThatDoesNotGoOut) {
+  const testing::TestImages images(BuildSet({"Red"}, {{1, {{0, 0, 0}, {0, 0, 0}}, false, "a"}, {2, {}, false, "b"}}));
+  for (std::size_t fail_at = 0; fail_at < 4; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    FailingSink sink(fail_at);
+    EXPECT_EQ(WriteReport(images.set(), sink).failure, ReportFailure::Write);
+    EXPECT_EQ(sink.writes(), fail_at + 1);
+  }
+}
+
+TEST(ReportFile, MessagesNameTheReportPath) {
+  EXPECT_EQ(ReportFailureMessage("/opt/cc/colors.txt", {ReportFailure::Create}), "/opt/cc/colors.txt - File Create Error");
+  EXPECT_EQ(ReportFailureMessage("colors.txt", {ReportFailure::Write}), "colors.txt - File Write Error");
+}
+
+}  // namespace
+}  // namespace carcolor
