@@ -137,7 +137,9 @@ TEST(CarcolorReport, AllocationFailureIsReported) {
   });
 #endif
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "Memory allocation Error\n");
+  // The sanitizer adds a warning line of its own before the message.
+  EXPECT_TRUE(result.err == "Memory allocation Error\n" || result.err.ends_with("bytes\nMemory allocation Error\n"))
+      << result.err;
 }
 
 TEST(CarcolorReport, UsageHelpAndVersion) {

@@ -1,0 +1,114 @@
+#include "app/Unit1.h"
+
+#include <string>
+
+#include "core/load.h"
+#include "core/report.h"
+
+using forms::Application;
+using forms::ShowMessage;
+using forms::TButton;
+using forms::TObject;
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(forms::TComponent* Owner) : TForm(Owner) {}
+
+void TForm1::FormCreate(TObject*) {
+  if (platform::GetModuleFileName(ProgramPath) == 0) {
+    ShowMessage("Can't Get Path");
+    Application->Terminate();
+    return;
+  }
+  platform::CutAfterLastSeparator(ProgramPath);
+  TextData = nullptr;
+  ColorData = nullptr;
+  CarInfoData = nullptr;
+}
+
+void TForm1::FormDestroy(TObject*) {
+  TextData.reset();
+  ColorData.reset();
+  CarInfoData.reset();
+}
+
+// ---- Loading the three inputs -----------------------------------------------
+
+struct TForm1::LoadCommand {
+  TButton* TForm1::*button;
+  const char* dialog_title;
+  const char* default_file_name;
+  std::unique_ptr<std::uint8_t[]> TForm1::*image;
+  std::int32_t TForm1::*size;
+  carcolor::InputKind kind;
+  bool processes_pending_messages;
+  TButton* TForm1::*other_buttons[2];  // whose loaded flags enable "Extract Colors"
+};
+
+const TForm1::LoadCommand TForm1::kLoadCommands[3] = {
+    {&TForm1::Button1, "Pick colortext file", ".cclatain", &TForm1::TextData, &TForm1::TextSize,
+     carcolor::InputKind::ColorText, true, {&TForm1::Button2, &TForm1::Button3}},
+    {&TForm1::Button2, "Pick colordata file", ".carcolor", &TForm1::ColorData, &TForm1::ColorSize,
+     carcolor::InputKind::ColorData, false, {&TForm1::Button1, &TForm1::Button3}},
+    {&TForm1::Button3, "Pick carinfo file", ".carinfo", &TForm1::CarInfoData, &TForm1::CarInfoSize,
+     carcolor::InputKind::CarInfo, false, {&TForm1::Button1, &TForm1::Button2}},
+};
+
+void TForm1::Button1Click(TObject*) { Load(kLoadCommands[0]); }
+void TForm1::Button2Click(TObject*) { Load(kLoadCommands[1]); }
+void TForm1::Button3Click(TObject*) { Load(kLoadCommands[2]); }
+
+void TForm1::Load(const LoadCommand& command) {
+  TButton& button = *(this->*command.button);
+  OpenDialog1->Title = command.dialog_title;
+  OpenDialog1->FileName = command.default_file_name;
+  if (!OpenDialog1->Execute()) return;
+
+  button.SetEnabled(false);
+  const std::string saved_caption = button.Caption();
+  button.SetCaption("Doing");
+  // Taken before pending messages run: a nested load reuses the dialog.
+  const std::string path = OpenDialog1->FileName;
+  if (command.processes_pending_messages) Application->ProcessMessages();
+
+  // The previous image stays in place until the new one is whole and valid.
+  carcolor::LoadResult loaded = carcolor::LoadInput(path.c_str(), command.kind);
+  if (loaded.failure == carcolor::LoadFailure::Allocation) {
+    ShowMessage(carcolor::LoadFailureMessage(path, loaded.failure));
+    Application->Terminate();
+    return;
+  }
+  if (loaded.failure != carcolor::LoadFailure::None) {
+    ShowMessage(carcolor::LoadFailureMessage(path, loaded.failure));
+    return;
+  }
+  this->*command.image = std::move(loaded.image);
+  this->*command.size = loaded.size;
+
+  button.SetEnabled(true);
+  button.Tag = 1;
+  button.SetCaption(saved_caption);
+  if ((this->*command.other_buttons[0])->Tag == 1 && (this->*command.other_buttons[1])->Tag == 1)
+    Button4->SetEnabled(true);
+}
+
+// ---- Extract Colors -----------------------------------------------------------
+
+void TForm1::Button4Click(TObject*) {
+  Button4->SetEnabled(false);
+  const std::string saved_caption = Button4->Caption();
+  Button4->SetCaption("Doing");
+
+  const std::string report_path = std::string(ProgramPath.data()) + "colors.txt";
+  const carcolor::CarSet set{carcolor::ImageView(TextData.get(), TextSize),
+                             carcolor::ImageView(ColorData.get(), ColorSize),
+                             carcolor::ImageView(CarInfoData.get(), CarInfoSize)};
+  const carcolor::ReportResult result = carcolor::WriteReportFile(report_path.c_str(), set);
+  if (result.failure != carcolor::ReportFailure::None) {
+    ShowMessage(carcolor::ReportFailureMessage(report_path, result));
+    return;
+  }
+
+  Button4->SetEnabled(true);
+  Button4->SetCaption(saved_caption);
+}

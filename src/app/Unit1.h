@@ -1,0 +1,47 @@
+// The main window: three load commands and "Extract Colors".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/car_files.h"
+#include "forms/forms.h"
+#include "platform/program_path.h"
+
+class TForm1 : public forms::TForm {
+ public:  // components and handlers bound by the form description
+  forms::TLabel* Label1 = nullptr;
+  forms::TButton* Button1 = nullptr;
+  forms::TOpenDialog* OpenDialog1 = nullptr;
+  forms::TButton* Button2 = nullptr;
+  forms::TButton* Button4 = nullptr;
+  forms::TButton* Button3 = nullptr;
+  void FormCreate(forms::TObject* Sender);
+  void FormDestroy(forms::TObject* Sender);
+  void Button1Click(forms::TObject* Sender);
+  void Button2Click(forms::TObject* Sender);
+  void Button3Click(forms::TObject* Sender);
+  void Button4Click(forms::TObject* Sender);
+
+ private:
+  // The program folder, with its trailing separator; empty if there is none.
+  std::array<char, platform::kPathCapacity> ProgramPath{};
+  // Each image holds its whole file followed by a zero byte, or is null.
+  std::unique_ptr<std::uint8_t[]> TextData;
+  std::unique_ptr<std::uint8_t[]> ColorData;
+  std::unique_ptr<std::uint8_t[]> CarInfoData;
+  std::int32_t TextSize = 0;
+  std::int32_t ColorSize = 0;
+  std::int32_t CarInfoSize = 0;
+
+  struct LoadCommand;
+  static const LoadCommand kLoadCommands[3];
+  void Load(const LoadCommand& command);
+
+ public:
+  explicit TForm1(forms::TComponent* Owner);
+  static const forms::TFormResource<TForm1>& Resource();
+};
+
+extern TForm1* Form1;
