@@ -306,14 +306,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  std::array<char, platform::kPathCapacity> path{};
-  if (platform::GetModuleFileName(path) > 0) {
-    // The title is the executable's file name without its extension.
-    const std::string full(path.data());
-    std::string name = full.substr(full.find_last_of(platform::kPathSeparator) + 1);
-    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-    title_ = name;
-  }
+  title_ = platform::ProgramName();
   if (QCoreApplication::instance() == nullptr) {
     toolkit_->program_name = title_.empty() ? "application" : title_;
     toolkit_->argv = {toolkit_->program_name.data(), nullptr};

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 namespace platform {
 
@@ -20,6 +21,10 @@ inline constexpr std::size_t kPathCapacity = 4096;
 // zero-terminated. Returns its length, or 0 when the path cannot be had or
 // does not fit.
 std::size_t GetModuleFileName(std::span<char> buffer);
+
+// The executable's file name without its extension, also when its full path
+// cannot be had.
+std::string ProgramName();
 
 // Cuts a zero-terminated path just after its last separator, keeping the
 // separator; a path without one becomes empty.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace platform {
 
@@ -16,6 +17,21 @@ std::size_t GetModuleFileName(std::span<char> buffer) {
   }
   buffer[static_cast<std::size_t>(length)] = '\0';
   return static_cast<std::size_t>(length);
+}
+
+std::string ProgramName() {
+  std::string path(kPathCapacity, '\0');
+  std::string name;
+  if (const std::size_t length = GetModuleFileName(path); length > 0) {
+    path.resize(length);
+    name = path.substr(path.find_last_of(kPathSeparator) + 1);
+  } else {
+    // The kernel keeps the name apart from the path.
+    std::ifstream comm("/proc/self/comm");
+    std::getline(comm, name);
+  }
+  if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
 }
 
 void CutAfterLastSeparator(std::span<char> path) {

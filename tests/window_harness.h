@@ -1,0 +1,144 @@
+// A fresh main window per test, driven with real key and mouse events, and
+// the modal dialogs it opens answered as a person would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "forms/native_access.h"
+
+namespace carcolor::testing {
+
+// What a test saw of one modal window.
+struct ModalSeen {
+  std::string kind;   // "dialog" or "message"
+  std::string title;
+  std::string text;   // the message, or the file name the dialog offered
+};
+
+class WindowHarness {
+ public:
+  using ModalAction = std::function<void(QWidget* modal)>;
+
+  WindowHarness() { Start(); }
+  ~WindowHarness() { Stop(); }
+
+  void Start() {
+    application_ = std::make_unique<forms::TApplication>();
+    forms::Application->Initialize();
+    forms::Application->CreateForm(Form1);
+    forms::Application->ShowMainForm();
+    window_ = forms::NativeAccess::Window(*Form1);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
+  }
+
+  // The exit processing: destroys the window, which frees its images.
+  void Stop() {
+    timer_.reset();
+    application_.reset();
+  }
+
+  QWidget* window() const { return window_; }
+  static QPushButton* Native(forms::TButton* button) {
+    return static_cast<QPushButton*>(forms::NativeAccess::Widget(*button));
+  }
+
+  // Queues answers for the modal windows that the next commands open, in order.
+  void Then(ModalAction action) {
+    actions_.push_back(std::move(action));
+    if (!timer_) {
+      timer_ = std::make_unique<QTimer>();
+      QObject::connect(timer_.get(), &QTimer::timeout, [this] { Poll(); });
+      timer_->start(5);
+    }
+  }
+
+  // Types `path` into the open dialog's name field and presses Enter.
+  void ThenPick(const std::string& path) {
+    Then([this, path](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr) << "expected an open dialog";
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      seen.push_back({"dialog", dialog->windowTitle().toStdString(), name->text().toStdString()});
+      name->selectAll();
+      QTest::keyClick(name, Qt::Key_Backspace);
+      QTest::keyClicks(name, QString::fromStdString(path));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+  }
+
+  void ThenCancel() {
+    Then([this](QWidget* modal) {
+      seen.push_back({"dialog", modal->windowTitle().toStdString(), ""});
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+  }
+
+  // Reads the message box and clicks its OK button.
+  void ThenDismissMessage() {
+    Then([this](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr) << "expected a message box";
+      seen.push_back({"message", box->windowTitle().toStdString(), box->text().toStdString()});
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+  }
+
+  void Click(forms::TButton* button) { QTest::mouseClick(Native(button), Qt::LeftButton); }
+
+  // Picks `path` with `button`'s command and answers any message.
+  void Load(forms::TButton* button, const std::string& path) {
+    ThenPick(path);
+    Click(button);
+  }
+
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // A window manager gives the focus back to the window once its dialogs close.
+    if (QApplication::activeWindow() == nullptr) {
+      QApplication::setActiveWindow(window_);
+      (void)QTest::qWaitForWindowActive(window_);
+    }
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  }
+
+  bool AllAnswered() const { return actions_.empty(); }
+
+  std::vector<ModalSeen> seen;
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || actions_.empty() || answered_.contains(modal) || !modal->isVisible()) return;
+    answered_.push_back(modal);
+    // As a window manager would; the offscreen platform leaves the owner active.
+    QApplication::setActiveWindow(modal);
+    if (!QTest::qWaitForWindowActive(modal)) ADD_FAILURE() << "the modal window never became active";
+    ModalAction action = std::move(actions_.front());
+    actions_.pop_front();
+    action(modal);
+  }
+
+  std::unique_ptr<forms::TApplication> application_;
+  QWidget* window_ = nullptr;
+  std::unique_ptr<QTimer> timer_;
+  std::deque<ModalAction> actions_;
+  QList<QPointer<QWidget>> answered_;
+};
+
+}  // namespace carcolor::testing

@@ -1,0 +1,455 @@
+// The main window with real widgets, keys, mouse clicks and dialogs.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "platform/program_path.h"
+#include "set_builder.h"
+#include "test_files.h"
+#include "window_harness.h"
+
+namespace carcolor {
+namespace {
+
+using testing::ReadFile;
+using testing::SourcePath;
+using testing::TempDir;
+using testing::WindowHarness;
+using testing::WriteFile;
+
+std::string ProgramFolder() {
+  std::array<char, platform::kPathCapacity> path{};
+  platform::GetModuleFileName(path);
+  platform::CutAfterLastSeparator(path);
+  return path.data();
+}
+
+const std::string kReportPath = ProgramFolder() + "colors.txt";
+const std::string kText = SourcePath("examples/sample.cclatain");
+const std::string kData = SourcePath("examples/sample.carcolor");
+const std::string kInfo = SourcePath("examples/sample.carinfo");
+
+std::string SampleReport() { return ReadFile(SourcePath("examples/sample-colors.txt")); }
+
+struct ButtonState {
+  bool enabled;
+  std::string caption;
+  int tag;
+  bool operator==(const ButtonState&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ButtonState& state) {
+  return out << (state.enabled ? "enabled" : "disabled") << " \"" << state.caption << "\" tag " << state.tag;
+}
+
+ButtonState StateOf(forms::TButton* button) {
+  // What is on the screen, not what the component remembers.
+  const QPushButton* native = WindowHarness::Native(button);
+  return {native->isEnabled(), native->text().toStdString(), button->Tag};
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::remove(kReportPath); }
+  void TearDown() override { std::filesystem::remove(kReportPath); }
+
+  void LoadAll() {
+    ui.Load(Form1->Button1, kText);
+    ui.Load(Form1->Button2, kData);
+    ui.Load(Form1->Button3, kInfo);
+    ASSERT_TRUE(Form1->Button4->Enabled());
+  }
+
+  WindowHarness ui;
+};
+
+TEST_F(Window, StartsAsLaidOut) {
+  QWidget* window = ui.window();
+  EXPECT_EQ(window->windowTitle().toStdString(), " Zolvar carcolor extractor");
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
+  EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+  // The layout scales with the window font's measured height against 13.
+  const QFontMetricsF metrics(window->font());
+  const double scale = (std::ceil(metrics.ascent()) + std::ceil(metrics.descent())) / 13.0;
+  const auto scaled = [&](int value) { return static_cast<int>(std::lround(value * scale)); };
+  EXPECT_EQ(window->size(), QSize(scaled(203), scaled(90)));
+
+  struct Expected {
+    forms::TButton* button;
+    QRect bounds;
+    ButtonState state;
+  } const buttons[] = {
+      {Form1->Button1, {16, 8, 81, 25}, {true, "Pick textfile", 0}},
+      {Form1->Button2, {104, 8, 83, 25}, {true, "Pick datafile", 0}},
+      {Form1->Button4, {104, 40, 83, 25}, {false, "Extract Colors", 0}},
+      {Form1->Button3, {16, 40, 81, 25}, {true, "Pick carinfo", 0}},
+  };
+  for (const Expected& expected : buttons) {
+    SCOPED_TRACE(expected.state.caption);
+    EXPECT_EQ(StateOf(expected.button), expected.state);
+    const QRect bounds = WindowHarness::Native(expected.button)->geometry();
+    EXPECT_EQ(bounds, QRect(scaled(expected.bounds.x()), scaled(expected.bounds.y()), scaled(expected.bounds.width()),
+                            scaled(expected.bounds.height())));
+    // Every caption fits its button in the font in use.
+    EXPECT_LE(QFontMetrics(window->font()).horizontalAdvance(QString::fromStdString(expected.state.caption)),
+              bounds.width() - 4);
+  }
+  auto* label = static_cast<QLabel*>(forms::NativeAccess::Widget(*Form1->Label1));
+  EXPECT_EQ(label->geometry(), QRect(0, scaled(72), scaled(203), scaled(17)));
+  EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+  EXPECT_LE(QFontMetrics(window->font()).horizontalAdvance(label->text()), label->width());
+  EXPECT_FALSE(label->text().isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), WindowHarness::Native(Form1->Button1));
+}
+
+TEST_F(Window, LoadsInEveryOrderEnableExtractAtTheThird) {
+  std::array<int, 3> order = {0, 1, 2};
+  do {
+    SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2]);
+    ui.Stop();
+    ui.Start();
+    forms::TButton* const buttons[] = {Form1->Button1, Form1->Button2, Form1->Button3};
+    const std::string paths[] = {kText, kData, kInfo};
+    const char* const captions[] = {"Pick textfile", "Pick datafile", "Pick carinfo"};
+    for (int step = 0; step < 3; ++step) {
+      const int input = order[static_cast<std::size_t>(step)];
+      ui.Load(buttons[input], paths[input]);
+      EXPECT_EQ(StateOf(buttons[input]), (ButtonState{true, captions[input], 1}));
+      EXPECT_EQ(Form1->Button4->Enabled(), step == 2);
+    }
+    EXPECT_TRUE(ui.seen.empty() || ui.seen.back().kind == "dialog");  // no message on the way
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(Window, DialogsOfferTheirTitlesAndDefaultNames) {
+  ui.ThenCancel();
+  ui.Click(Form1->Button1);
+  ui.Load(Form1->Button1, kText);
+  ui.Load(Form1->Button2, kData);
+  ui.Load(Form1->Button3, kInfo);
+  ASSERT_EQ(ui.seen.size(), 4u);
+  EXPECT_EQ(ui.seen[0].title, "Pick colortext file");
+  EXPECT_EQ(ui.seen[1].title, "Pick colortext file");
+  EXPECT_EQ(ui.seen[1].text, ".cclatain");
+  EXPECT_EQ(ui.seen[2].title, "Pick colordata file");
+  EXPECT_EQ(ui.seen[2].text, ".carcolor");
+  EXPECT_EQ(ui.seen[3].title, "Pick carinfo file");
+  EXPECT_EQ(ui.seen[3].text, ".carinfo");
+}
+
+TEST_F(Window, CancelChangesNothing) {
+  ui.Load(Form1->Button1, kText);
+  ui.ThenCancel();
+  ui.Click(Form1->Button1);
+  ui.ThenCancel();
+  ui.Click(Form1->Button2);
+  EXPECT_EQ(StateOf(Form1->Button1), (ButtonState{true, "Pick textfile", 1}));
+  EXPECT_EQ(StateOf(Form1->Button2), (ButtonState{true, "Pick datafile", 0}));
+  EXPECT_FALSE(Form1->Button4->Enabled());
+  EXPECT_TRUE(ui.AllAnswered());
+}
+
+struct BadInput {
+  std::string path;
+  std::string suffix;
+};
+
+std::vector<BadInput> BadInputs(const TempDir& dir) {
+  WriteFile(dir / "huge", std::string());
+  EXPECT_EQ(::truncate((dir / "huge").c_str(), off_t{1} << 31), 0);
+  WriteFile(dir / "wrong", std::string("CCOL00x\0", 8));
+  std::vector<BadInput> inputs = {
+      {dir / "missing", " - File Open Error"},
+      {dir / "huge", " - File Seek Error"},
+      {dir / "wrong", " - Unknown File Type"},
+  };
+  if (::access("/sys/devices/system/cpu/online", R_OK) == 0)
+    inputs.push_back({"/sys/devices/system/cpu/online", " - File Read Error"});  // reads shorter than it measures
+  return inputs;
+}
+
+TEST_F(Window, FailedLoadShowsItsMessageAndLeavesTheButtonBusy) {
+  TempDir dir;
+  for (const BadInput& input : BadInputs(dir)) {
+    SCOPED_TRACE(input.path);
+    ui.Stop();
+    ui.Start();
+    ui.seen.clear();
+    ui.ThenPick(input.path);
+    ui.ThenDismissMessage();
+    ui.Click(Form1->Button2);
+    ASSERT_EQ(ui.seen.size(), 2u);
+    EXPECT_EQ(ui.seen[1].text, input.path + input.suffix);
+    EXPECT_EQ(ui.seen[1].title, "window_test");  // the executable's name
+    EXPECT_EQ(StateOf(Form1->Button2), (ButtonState{false, "Doing", 0}));
+    // A disabled button takes no click.
+    ui.Click(Form1->Button2);
+    EXPECT_EQ(ui.seen.size(), 2u);
+  }
+}
+
+TEST_F(Window, FailedReloadKeepsTheLoadedInput) {
+  TempDir dir;
+  for (const BadInput& input : BadInputs(dir)) {
+    SCOPED_TRACE(input.path);
+    ui.Stop();
+    ui.Start();
+    LoadAll();
+    ui.ThenPick(input.path);
+    ui.ThenDismissMessage();
+    ui.Click(Form1->Button2);
+    EXPECT_EQ(StateOf(Form1->Button2), (ButtonState{false, "Doing", 1}));
+    EXPECT_TRUE(Form1->Button4->Enabled());
+    ui.Click(Form1->Button4);
+    EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+    EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Extract Colors", 0}));
+  }
+}
+
+TEST_F(Window, ExtractWritesTheReportBesideTheProgramEveryTime) {
+  WriteFile(kReportPath, std::string(5000, 'x'));  // an earlier, longer report
+  LoadAll();
+  ui.Click(Form1->Button4);
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+  WriteFile(kReportPath, std::string("scribbled over"));
+  ui.Key(Qt::Key_Space);  // the focus came back to Extract Colors
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Extract Colors", 0}));
+  EXPECT_TRUE(ui.seen.size() == 3u);  // three dialogs, no message
+}
+
+TEST_F(Window, FailedReportThenLoadThenReportKeepsDoing) {
+  LoadAll();
+  std::filesystem::create_directory(kReportPath);  // the report cannot be created
+  ui.ThenDismissMessage();
+  ui.Click(Form1->Button4);
+  std::filesystem::remove(kReportPath);
+  ASSERT_EQ(ui.seen.size(), 4u);
+  EXPECT_EQ(ui.seen.back().text, kReportPath + " - File Create Error");
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+
+  ui.Load(Form1->Button3, kInfo);
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Doing", 0}));
+  ui.Click(Form1->Button4);
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Doing", 0}));
+}
+
+TEST_F(Window, InconsistentSetShowsWhatIsWrongAndKeepsTheLinesBefore) {
+  TempDir dir;
+  auto set = testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}, {2, {{0, 0, 0}}, false, "Broken"}});
+  testing::PutU16(set.carinfo, 20, 0xFFF0);
+  WriteFile(dir / "t", set.colortext);
+  WriteFile(dir / "d", set.colordata);
+  WriteFile(dir / "i", set.carinfo);
+  ui.Load(Form1->Button1, dir / "t");
+  ui.Load(Form1->Button2, dir / "d");
+  ui.Load(Form1->Button3, dir / "i");
+  ui.ThenDismissMessage();
+  ui.Click(Form1->Button4);
+  EXPECT_EQ(ui.seen.back().text,
+            "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file.");
+  EXPECT_EQ(ReadFile(kReportPath), "0000 0001    Fine\r\n               00 (R:000 G:000 B:000) Red\r\n");
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+}
+
+TEST_F(Window, KeyboardFollowsTheTabOrder) {
+  QPushButton* const b1 = WindowHarness::Native(Form1->Button1);
+  QPushButton* const b2 = WindowHarness::Native(Form1->Button2);
+  QPushButton* const b3 = WindowHarness::Native(Form1->Button3);
+  QPushButton* const b4 = WindowHarness::Native(Form1->Button4);
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QPushButton* focus;
+  };
+  const auto walk = [&](const std::vector<Step>& steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      ui.Key(steps[i].key, steps[i].modifiers);
+      EXPECT_EQ(QApplication::focusWidget(), steps[i].focus);
+    }
+  };
+  ASSERT_EQ(QApplication::focusWidget(), b1);
+  // Extract Colors is skipped while it is disabled.
+  walk({{Qt::Key_Tab, {}, b2}, {Qt::Key_Tab, {}, b3}, {Qt::Key_Tab, {}, b1}, {Qt::Key_Backtab, Qt::ShiftModifier, b3},
+        {Qt::Key_Right, {}, b1}, {Qt::Key_Down, {}, b2}, {Qt::Key_Left, {}, b1}, {Qt::Key_Up, {}, b3}});
+
+  LoadAll();
+  ui.Key(Qt::Key_Tab);  // wakes the window up after the dialogs
+  walk({{Qt::Key_Tab, {}, b2}, {Qt::Key_Tab, {}, b4}, {Qt::Key_Tab, {}, b3}, {Qt::Key_Tab, {}, b1},
+        {Qt::Key_Backtab, Qt::ShiftModifier, b3}, {Qt::Key_Up, {}, b4}, {Qt::Key_Left, {}, b2},
+        {Qt::Key_Down, {}, b4}, {Qt::Key_Right, {}, b3}});
+}
+
+TEST_F(Window, EnterAndSpaceRunTheFocusedCommandEscapeAndAltDoNot) {
+  ui.Key(Qt::Key_Escape);
+  ui.Key(Qt::Key_P, Qt::AltModifier);
+  ui.Key(Qt::Key_E, Qt::AltModifier);
+  EXPECT_TRUE(ui.seen.empty());
+
+  ui.ThenPick(kText);
+  ui.Key(Qt::Key_Return);
+  ASSERT_EQ(ui.seen.size(), 1u);
+  EXPECT_EQ(ui.seen[0].title, "Pick colortext file");
+
+  ui.Key(Qt::Key_Tab);
+  ui.ThenPick(kData);
+  ui.Key(Qt::Key_Space);
+  ASSERT_EQ(ui.seen.size(), 2u);
+  EXPECT_EQ(ui.seen[1].title, "Pick colordata file");
+
+  ui.Key(Qt::Key_Tab);  // to Pick carinfo, past the disabled Extract Colors
+  ui.ThenPick(kInfo);
+  ui.Key(Qt::Key_Enter);
+  ASSERT_EQ(ui.seen.size(), 3u);
+  EXPECT_EQ(ui.seen[2].title, "Pick carinfo file");
+  EXPECT_TRUE(Form1->Button4->Enabled());
+  EXPECT_EQ(ui.window()->focusWidget(), WindowHarness::Native(Form1->Button3));
+}
+
+TEST_F(Window, CompletionPopupConfirmedWithEnterLeavesTheWindowWorking) {
+  TempDir dir;
+  WriteFile(dir / "colours.cclatain", ReadFile(kText));
+  // Typing a prefix opens the name completion; Enter confirms through it.
+  for (int round = 0; round < 2; ++round) {
+    ui.Then([&](QWidget* modal) {
+      auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->selectAll();
+      QTest::keyClicks(name, QString::fromStdString(dir / "colours.cc"));
+      QTest::qWait(200);
+      QTest::keyClicks(name, "latain");
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    ui.Click(Form1->Button1);
+    EXPECT_EQ(StateOf(Form1->Button1), (ButtonState{true, "Pick textfile", 1}));
+  }
+  // The window still takes clicks and keys.
+  ui.Load(Form1->Button2, kData);
+  ui.ThenPick(kInfo);
+  ui.Key(Qt::Key_Tab);  // from Pick datafile past the disabled Extract Colors
+  ui.Key(Qt::Key_Space);
+  EXPECT_TRUE(Form1->Button4->Enabled());
+  EXPECT_TRUE(ui.AllAnswered());
+}
+
+TEST_F(Window, ColortextLoadRunsAQueuedClickOnTheOldImages) {
+  TempDir dir;
+  WriteFile(dir / "other.cclatain", std::string("\x04\0\x08\0Zzz\0Yyy\0", 12));
+  LoadAll();
+  ui.Then([&](QWidget* modal) {
+    auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(dir / "other.cclatain"));
+    // A click on Extract Colors waits in the queue until the command, busy
+    // once its dialog has closed, lets pending messages run.
+    static std::function<void()> click_when_busy;
+    click_when_busy = [] {
+      if (WindowHarness::Native(Form1->Button1)->isEnabled()) {
+        QTimer::singleShot(1, click_when_busy);
+        return;
+      }
+      QTest::mouseClick(WindowHarness::Native(Form1->Button4), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, click_when_busy);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  ui.Click(Form1->Button1);
+  // The nested report ran before the new colour names were loaded.
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+  EXPECT_EQ(StateOf(Form1->Button1), (ButtonState{true, "Pick textfile", 1}));
+  ui.Click(Form1->Button4);
+  EXPECT_NE(ReadFile(kReportPath).find(") Yyy\r\n"), std::string::npos);
+}
+
+TEST_F(Window, AllocationFailureEndsTheProgram) {
+  TempDir dir;
+  WriteFile(dir / "big", std::string());
+  ASSERT_EQ(::truncate((dir / "big").c_str(), off_t{3} << 29), 0);  // 1.5 GiB, sparse
+#if !defined(__SANITIZE_ADDRESS__)
+  // Room for what the process has, not for the image.
+  rlimit saved{};
+  ::getrlimit(RLIMIT_AS, &saved);
+  const std::string status = ReadFile("/proc/self/statm");
+  const rlimit limit{(std::stoull(status) * static_cast<rlim_t>(::getpagesize())) + (rlim_t{512} << 20), saved.rlim_max};
+  ::setrlimit(RLIMIT_AS, &limit);
+#endif
+  ui.ThenPick(dir / "big");
+  ui.ThenDismissMessage();
+  ui.Click(Form1->Button1);
+#if !defined(__SANITIZE_ADDRESS__)
+  ::setrlimit(RLIMIT_AS, &saved);
+#endif
+  ASSERT_EQ(ui.seen.size(), 2u);
+  EXPECT_EQ(ui.seen[1].text, "Memory allocation Error");
+  EXPECT_TRUE(forms::Application->Terminated());
+}
+
+}  // namespace
+}  // namespace carcolor
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Images are the only blocks made with the no-throw array new; the sanitizer
+// build checks the same through its leak and double-free reports instead.
+namespace {
+std::vector<void*> g_images_made;
+std::vector<void*> g_images_freed;
+bool IsImage(void* block) {
+  return std::find(g_images_made.begin(), g_images_made.end(), block) != g_images_made.end();
+}
+}  // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block != nullptr) g_images_made.push_back(block);
+  return block;
+}
+void operator delete[](void* block) noexcept {
+  if (block != nullptr && IsImage(block)) g_images_freed.push_back(block);
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept { operator delete[](block); }
+
+namespace carcolor {
+namespace {
+
+TEST_F(Window, DestroyingTheWindowFreesEachHeldImageOnce) {
+  g_images_made.clear();
+  g_images_freed.clear();
+  ui.Load(Form1->Button1, kText);
+  ui.Load(Form1->Button1, kText);  // the reload frees the first colortext image
+  ui.Load(Form1->Button2, kData);
+  ui.Load(Form1->Button3, kInfo);
+  ASSERT_EQ(g_images_made.size(), 4u);
+  EXPECT_EQ(g_images_freed, std::vector<void*>{g_images_made[0]});
+  ui.Stop();
+  EXPECT_EQ(g_images_freed,
+            (std::vector<void*>{g_images_made[0], g_images_made[1], g_images_made[2], g_images_made[3]}));
+  ui.Start();
+}
+
+TEST_F(Window, ClosingBeforeAnyLoadFreesNothing) {
+  g_images_freed.clear();
+  ui.Stop();
+  EXPECT_TRUE(g_images_freed.empty());
+  ui.Start();
+}
+
+}  // namespace
+}  // namespace carcolor
+#endif
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
