@@ -241,6 +241,16 @@ TEST_F(Window, FailedReportThenLoadThenReportKeepsDoing) {
   EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Doing", 0}));
 }
 
+TEST_F(Window, FullDiskWhileWritingTheReport) {
+  LoadAll();
+  std::filesystem::create_symlink("/dev/full", kReportPath);  // every write fails
+  ui.ThenDismissMessage();
+  ui.Click(Form1->Button4);
+  std::filesystem::remove(kReportPath);
+  EXPECT_EQ(ui.seen.back().text, kReportPath + " - File Write Error");
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+}
+
 TEST_F(Window, InconsistentSetShowsWhatIsWrongAndKeepsTheLinesBefore) {
   TempDir dir;
   auto set = testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}, {2, {{0, 0, 0}}, false, "Broken"}});

@@ -12,6 +12,9 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The X libraries keep allocations to the end; leaks of the program's own
+# are checked by the window tests, which run without a display server.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 # Xvfb picks a free display and writes its number to the pipe.
 exec 3<> <(:)
@@ -46,13 +49,13 @@ wait_for_exit() {  # PID -> its exit status
 "$binary" >"$work/run.log" 2>&1 &
 app=$!
 pids+=($app)
-window=$(wait_for_window " Zolvar carcolor extractor") || fail "no main window"
+window=$(wait_for_window " Zolvar carcolor extractor") || { cat "$work/run.log" >&2; fail "no main window"; }
 size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$size" = "203x90" ] || fail "client area is $size, not 203x90"
 wmctrl -i -c "$window"
 status=0
 wait_for_exit "$app" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after the close request"
+[ "$status" -eq 0 ] || { cat "$work/run.log" >&2; fail "exit status $status after the close request"; }
 echo "ok: window shown at 203x90 and closed with status 0"
 
 # 2. An executable whose path is too long to look up reports "Can't Get Path",
