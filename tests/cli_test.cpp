@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "broken_sets.h"
 #include "images.h"
 #include "process.h"
 #include "set_builder.h"
@@ -119,6 +120,23 @@ TEST(CarcolorReport, InconsistentSetKeepsTheLinesBeforeTheBadCar) {
   EXPECT_EQ(result.out, "0000 0001    Fine\r\n               00 (R:000 G:000 B:000) Red\r\n");
   EXPECT_EQ(result.err,
             "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file.\n");
+}
+
+TEST(CarcolorReport, HostileSetsGiveTheirMessageAndOnlyCompleteLines) {
+  TempDir dir;
+  for (const testing::BrokenCase& c : testing::BrokenCases()) {
+    SCOPED_TRACE(c.why);
+    WriteFile(dir / "t", c.set.colortext);
+    WriteFile(dir / "d", c.set.colordata);
+    WriteFile(dir / "i", c.set.carinfo);
+    const auto result = RunProcess(Command({}, {dir / "t", dir / "d", dir / "i"}));
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, c.message + "\n");
+    std::size_t lines = 0;
+    for (std::size_t at = result.out.find("\r\n"); at != std::string::npos; at = result.out.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, c.lines_before);
+    EXPECT_TRUE(result.out.empty() || result.out.ends_with("\r\n"));
+  }
 }
 
 TEST(CarcolorReport, AllocationFailureIsReported) {

@@ -4,23 +4,21 @@
 
 #include "core/load.h"
 #include "images.h"
+#include "broken_sets.h"
 #include "test_files.h"
 
 namespace carcolor {
 namespace {
 
+using testing::BrokenCase;
+using testing::BrokenCases;
 using testing::Bytes;
 using testing::BuildSet;
+using testing::Hex;
 using testing::RunReport;
 using testing::TestSet;
 
 const std::string kColourIndent(15, ' ');
-
-Bytes Hex(std::initializer_list<int> values) {
-  Bytes bytes;
-  for (int value : values) bytes.push_back(static_cast<std::uint8_t>(value));
-  return bytes;
-}
 
 TEST(Report, WorkedExampleFromTheSampleFiles) {
   const LoadResult text = LoadInput(testing::SourcePath("examples/sample.cclatain").c_str(), InputKind::ColorText);
@@ -122,81 +120,6 @@ TEST(Report, NamesLongerThanALineBufferComeOutWhole) {
   ASSERT_EQ(output.lines.size(), 2u);
   EXPECT_EQ(output.lines[0], "0000 0001    " + car_name + "\r\n");
   EXPECT_EQ(output.lines[1], kColourIndent + "00 (R:000 G:000 B:000) " + colour_name + "\r\n");
-}
-
-struct BrokenCase {
-  const char* why;
-  TestSet set;
-  std::size_t lines_before;  // complete lines written before the bad car
-  std::string message;
-};
-
-std::vector<BrokenCase> BrokenCases() {
-  const std::vector<std::string> names = {"Red", "Blue"};
-  const auto two_cars = [&] {
-    return BuildSet(names, {{1, {{0, 0x1F, 1}}, false, "One"}, {2, {{1, 0x1F, 2}, {0, 0, 0}}, true, "Two"}});
-  };
-  std::vector<BrokenCase> cases;
-
-  cases.push_back({"colordata ends before its car list", TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0}), Hex({'C', 'A', 'R', 0})},
-                   0, "The colordata file is inconsistent: it ends before its car list."});
-
-  // Two cars, but the file ends after the first entry of the car list.
-  cases.push_back({"car list table outside colordata",
-                   TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 12, 0}), Hex({'C', 'A', 'R', 0})}, 0,
-                   "The colordata file is inconsistent at car 1 of 2: the car's colour-list offset lies outside "
-                   "the file."});
-
-  TestSet past_the_end = two_cars();
-  testing::PutU16(past_the_end.colordata, 8, 0x20);  // twelve cars, the first list past the file's end
-  testing::PutU16(past_the_end.colordata, 10, 0x20);
-  cases.push_back({"empty list past the end of colordata", past_the_end, 0,
-                   "The colordata file is inconsistent at car 1 of 12: the car's colour list lies outside the file."});
-
-  TestSet decreasing = two_cars();
-  testing::PutU16(decreasing.colordata, 10, 11);
-  cases.push_back({"decreasing colour-list offsets", decreasing, 0,
-                   "The colordata file is inconsistent at car 1 of 2: the car's colour list ends before it starts."});
-
-  TestSet last_before_start = two_cars();
-  testing::PutU16(last_before_start.colordata, 10, 0x7000);
-  cases.push_back({"a list that runs past the end of colordata", last_before_start, 0,
-                   "The colordata file is inconsistent at car 1 of 2: the car's colour list lies outside the file."});
-
-  TestSet negative = two_cars();
-  testing::PutU16(negative.colordata, 10, 0x8010);
-  cases.push_back({"a list reaching past 32767 ends below its start", negative, 0,
-                   "The colordata file is inconsistent at car 1 of 2: the car's colour list ends before it starts."});
-
-  // Two cars with empty lists; one record, whose block is the signature's end.
-  const TestSet missing_record{{},
-                               Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 12, 0, 12, 0}),
-                               Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0})};
-  cases.push_back({"fewer car records than cars", missing_record, 1,
-                   "The carinfo file is inconsistent at car 2 of 2: the file holds no record for this car."});
-
-  TestSet block_outside = two_cars();
-  testing::PutU16(block_outside.carinfo, 20, 0xFFFF);
-  cases.push_back({"colour block offset outside carinfo", block_outside, 2,
-                   "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file."});
-
-  TestSet block_cut = two_cars();
-  block_cut.carinfo.resize(block_cut.carinfo.size() - 6);  // keeps the words, loses the bytes and the name
-  cases.push_back({"colour block cut by the end of carinfo", block_cut, 2,
-                   "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file."});
-
-  TestSet no_entry = two_cars();
-  testing::PutU16(no_entry.colordata, 16, 500);
-  cases.push_back({"colour-name index without a table entry", no_entry, 2,
-                   "The colortext file is inconsistent at car 2 of 2, colour 2: colour name 500 has no entry in the "
-                   "file's name table."});
-
-  TestSet name_outside = two_cars();
-  testing::PutU16(name_outside.colortext, 0, 0xFFFF);
-  cases.push_back({"name offset outside colortext", name_outside, 0,
-                   "The colortext file is inconsistent at car 1 of 2, colour 1: colour name 0 lies outside the "
-                   "file."});
-  return cases;
 }
 
 TEST(Report, InconsistentSetsStopBeforeTheFirstUnreadableCar) {
