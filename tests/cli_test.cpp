@@ -5,6 +5,7 @@
 
 #include "broken_sets.h"
 #include "images.h"
+#include "large_set.h"
 #include "process.h"
 #include "set_builder.h"
 #include "test_files.h"
@@ -53,6 +54,25 @@ TEST(CarcolorReport, WritesTheSampleReportToStandardOutputOrAFile) {
 
   EXPECT_EQ(RunProcess(Command({"--output=" + dir / "long.txt"}, SampleInputs())).exit_code, 0);
   EXPECT_EQ(ReadFile(dir / "long.txt"), SampleReport());
+}
+
+TEST(CarcolorReport, LargeSetComesOutAsTheCoreWritesIt) {
+  // Megabytes of input and output: many buffer flushes, lines across their
+  // boundaries, reads into fresh memory.
+  TempDir dir;
+  const testing::TestSet set = testing::BuildLargeSet({.cars = 16000, .last_car_colours = 300'000});
+  WriteFile(dir / "t", set.colortext);
+  WriteFile(dir / "d", set.colordata);
+  WriteFile(dir / "i", set.carinfo);
+  const auto expected = testing::RunReport(set);
+  ASSERT_EQ(expected.result.failure, ReportFailure::None);
+  ASSERT_EQ(expected.lines.size(), 316'000u);
+
+  const auto to_file = RunProcess(Command({"-o", dir / "colors.txt"}, {dir / "t", dir / "d", dir / "i"}));
+  EXPECT_EQ(to_file.exit_code, 0);
+  EXPECT_TRUE(ReadFile(dir / "colors.txt") == expected.text);
+  const auto to_stdout = RunProcess(Command({}, {dir / "t", dir / "d", dir / "i"}));
+  EXPECT_TRUE(to_stdout.out == expected.text);
 }
 
 TEST(CarcolorReport, BadInputLeavesTheOutputUntouched) {

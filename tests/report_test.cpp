@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/load.h"
-#include "images.h"
 #include "broken_sets.h"
+#include "images.h"
+#include "large_set.h"
 #include "test_files.h"
 
 namespace carcolor {
@@ -120,6 +121,70 @@ TEST(Report, NamesLongerThanALineBufferComeOutWhole) {
   ASSERT_EQ(output.lines.size(), 2u);
   EXPECT_EQ(output.lines[0], "0000 0001    " + car_name + "\r\n");
   EXPECT_EQ(output.lines[1], kColourIndent + "00 (R:000 G:000 B:000) " + colour_name + "\r\n");
+}
+
+// Checks each line of a large set against what the set was built to hold,
+// without keeping the lines.
+class LargeSetChecker final : public LineSink {
+ public:
+  explicit LargeSetChecker(const testing::LargeSetSize& size) : size_(size) {}
+
+  bool Write(std::string_view line) override {
+    const std::size_t last_car = size_.cars - 1;
+    if (car_ < last_car || colour_ == kCarLine) {
+      EXPECT_EQ(line.substr(10), ExpectedCarTail(car_)) << "car " << car_;
+      if (car_ < last_car) ++car_; else colour_ = 0;
+    } else {
+      const std::size_t j = colour_++;
+      char byte[3];
+      std::snprintf(byte, sizeof byte, "%02zX", j % 256);
+      const std::size_t k = j * 7 % size_.colour_names;
+      EXPECT_EQ(line.substr(15, 2), byte) << "colour " << j;
+      EXPECT_TRUE(line.ends_with(") " + std::string(k % 3 == 0 ? "Metallic Blue" : k % 3 == 1 ? "Red" : "Pearl White") +
+                                 " " + Digits4(k) + "\r\n"))
+          << "colour " << j << ": " << line;
+    }
+    ++lines;
+    return true;
+  }
+
+  std::size_t lines = 0;
+
+ private:
+  static constexpr std::size_t kCarLine = SIZE_MAX;
+
+  static std::string Digits4(std::size_t k) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%04zu", k % 10000);
+    return digits;
+  }
+  std::string ExpectedCarTail(std::size_t car) const {
+    if (car == size_.cars - 1) return "[R]The last car\r\n";
+    const std::size_t owner = car % 8191;  // the record whose bytes hold the block
+    const char second = static_cast<char>('a' + owner % 26);
+    if (owner % 5 == 0) return std::string("[R]") + second + "\r\n";
+    return std::string("   ") + static_cast<char>('A' + owner % 26) + second + "\r\n";
+  }
+
+  testing::LargeSetSize size_;
+  std::size_t car_ = 0;
+  std::size_t colour_ = kCarLine;
+};
+
+TEST(Report, LargestSetsTheOffsetsAllow) {
+  const testing::LargeSetSize sizes[] = {
+      {.cars = 16379, .last_car_colours = 200'000, .colour_names = 1000},  // the largest car count
+      {.cars = 9000, .last_car_colours = 40'000, .colour_names = 3000},  // blocks shared past record 8190
+      {.cars = 3, .last_car_colours = 5, .colour_names = 2},
+  };
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.cars);
+    const testing::TestImages images(testing::BuildLargeSet(size));
+    LargeSetChecker checker(size);
+    const ReportResult result = WriteReport(images.set(), checker);
+    EXPECT_EQ(result.failure, ReportFailure::None) << ReportFailureMessage("colors.txt", result);
+    EXPECT_EQ(checker.lines, size.cars + size.last_car_colours);
+  }
 }
 
 TEST(Report, InconsistentSetsStopBeforeTheFirstUnreadableCar) {
