@@ -119,14 +119,6 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   return Car{*record->U16le(2), *record->U16le(0), marked, *name, positions, *name_indices, *words, *bytes};
 }
 
-Colour CarWalk::ReadColour(const Car& car, std::int64_t j) const {
-  // ReadCar has checked every read below.
-  const std::uint16_t name_index = car.name_indices.U16le(2 * j).value_or(0);
-  const NameSlot& slot = names_[name_index];
-  return Colour{car.colour_bytes.U8(j).value_or(0), car.colour_words.U16le(2 * j).value_or(0),
-                colortext_.Chars(slot.offset, slot.length).value_or(std::string_view())};
-}
-
 const CarWalk::NameSlot& CarWalk::Name(std::uint16_t index) {
   if (names_.empty()) names_.resize(std::size_t{1} << 16);
   NameSlot& slot = names_[index];

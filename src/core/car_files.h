@@ -125,4 +125,13 @@ class CarWalk {
   std::vector<NameSlot> names_;
 };
 
+// In the header so that the report's per-colour loop can inline it.
+inline Colour CarWalk::ReadColour(const Car& car, std::int64_t j) const {
+  // ReadCar has checked every read below.
+  const std::uint16_t name_index = car.name_indices.U16le(2 * j).value_or(0);
+  const NameSlot& slot = names_[name_index];
+  return Colour{car.colour_bytes.U8(j).value_or(0), car.colour_words.U16le(2 * j).value_or(0),
+                colortext_.Chars(slot.offset, slot.length).value_or(std::string_view())};
+}
+
 }  // namespace carcolor

@@ -1,6 +1,7 @@
 #include "core/report.h"
 
 #include <array>
+#include <cstring>
 
 #include "platform/file_io.h"
 
@@ -20,50 +21,68 @@ void PutHex4(char* out, std::uint16_t value) {
 }
 
 // A 5-bit component times 8, as three zero-filled decimal digits.
-void PutComponent(char* out, unsigned component) {
-  const unsigned value = (component & 31) * 8;
-  out[0] = static_cast<char>('0' + value / 100);
-  out[1] = static_cast<char>('0' + value / 10 % 10);
-  out[2] = static_cast<char>('0' + value % 10);
-}
+constexpr auto kComponentDigits = [] {
+  std::array<std::array<char, 3>, 32> digits{};
+  for (unsigned component = 0; component < 32; ++component) {
+    const unsigned value = component * 8;
+    digits[component] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
+                         static_cast<char>('0' + value % 10)};
+  }
+  return digits;
+}();
 
-// Builds one line at a time in a buffer that keeps its capacity, so a report
-// allocates nothing per line; a name of any length comes out whole.
+void PutComponent(char* out, unsigned word) { std::memcpy(out, kComponentDigits[word & 31].data(), 3); }
+
+// Builds each line in a buffer that keeps its capacity and the fixed text of
+// its line kind, so a line costs its few variable bytes and its name; nothing
+// is allocated per line and a name of any length comes out whole.
 class LineBuilder {
  public:
-  LineBuilder() { line_.reserve(800); }
-
   std::string_view CarLine(const Car& car) {
-    //                               "HHHH LLLL " + marker column
-    std::array<char, 13> head{};
-    PutHex4(head.data(), car.id_high);
-    head[4] = ' ';
-    PutHex4(head.data() + 5, car.id_low);
-    head[9] = ' ';
-    (car.marked ? kMarkedColumn : kUnmarkedColumn).copy(head.data() + 10, 3);
-    return Finish(std::string_view(head.data(), head.size()), car.name);
+    //                      "HHHH LLLL " + marker column
+    char* out = Prepare(car_line_, 13, car.name);
+    PutHex4(out, car.id_high);
+    out[4] = ' ';
+    PutHex4(out + 5, car.id_low);
+    out[9] = ' ';
+    (car.marked ? kMarkedColumn : kUnmarkedColumn).copy(out + 10, 3);
+    return car_line_.Finish();
   }
 
   std::string_view ColourLine(const Colour& colour) {
-    std::array<char, 38> head{};
-    constexpr std::string_view kTemplate = "               XX (R:000 G:000 B:000) ";
-    kTemplate.copy(head.data(), head.size());
-    head[15] = kHexDigits[colour.byte >> 4];
-    head[16] = kHexDigits[colour.byte & 0xF];
-    PutComponent(head.data() + 21, colour.word);
-    PutComponent(head.data() + 27, colour.word >> 5u);
-    PutComponent(head.data() + 33, colour.word >> 10u);
-    return Finish(std::string_view(head.data(), head.size()), colour.name);
+    //                                     "               XX (R:000 G:000 B:000) "
+    char* out = Prepare(colour_line_, kColourHead.size(), colour.name);
+    out[15] = kHexDigits[colour.byte >> 4];
+    out[16] = kHexDigits[colour.byte & 0xF];
+    PutComponent(out + 21, colour.word);
+    PutComponent(out + 27, colour.word >> 5u);
+    PutComponent(out + 33, colour.word >> 10u);
+    return colour_line_.Finish();
   }
 
  private:
-  std::string_view Finish(std::string_view head, std::string_view name) {
-    line_.clear();
-    line_.append(head).append(name).append(kLineEnd);
-    return line_;
+  static constexpr std::string_view kColourHead = "               XX (R:000 G:000 B:000) ";
+
+  struct Line {
+    explicit Line(std::string_view head) : text(head) { text.reserve(800); }
+    std::string_view Finish() const { return std::string_view(text.data(), size); }
+    std::string text;
+    std::size_t size = 0;
+  };
+
+  // Places the name and the line end after a head of `head_size` bytes,
+  // whose fixed text is kept from one line to the next.
+  static char* Prepare(Line& line, std::size_t head_size, std::string_view name) {
+    line.size = head_size + name.size() + kLineEnd.size();
+    if (line.text.size() < line.size) line.text.resize(line.size);
+    char* out = line.text.data();
+    name.copy(out + head_size, name.size());
+    kLineEnd.copy(out + head_size + name.size(), kLineEnd.size());
+    return out;
   }
 
-  std::string line_;
+  Line car_line_{std::string(13, ' ')};
+  Line colour_line_{kColourHead};
 };
 
 class FileLineSink final : public LineSink {

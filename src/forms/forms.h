@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -113,10 +114,11 @@ enum class TPosition { poDesigned, poScreenCenter };
 // A 32 x 32 picture in XPM form.
 using TIconData = std::span<const char* const>;
 
+// Form descriptions are constant text of the program.
 struct TFormProperties {
-  std::string Caption;
+  std::string_view Caption;
   int ClientWidth, ClientHeight;
-  std::string FontName;
+  std::string_view FontName;
   int FontHeight;     // negative: character height in pixels
   int PixelsPerInch;  // at which the layout was made
   int TextHeight;     // of the window font at that resolution
@@ -125,24 +127,24 @@ struct TFormProperties {
 };
 
 struct TLabelProperties {
-  std::string Name;
+  std::string_view Name;
   TBounds Bounds;
-  std::string Caption;
+  std::string_view Caption;
   TAlignment Alignment = TAlignment::taLeftJustify;
   bool AutoSize = true;
 };
 
 struct TButtonProperties {
-  std::string Name;
+  std::string_view Name;
   TBounds Bounds;
-  std::string Caption;
+  std::string_view Caption;
   int TabOrder;
   bool Enabled = true;
 };
 
 struct TOpenDialogProperties {
-  std::string Name;
-  std::string Filter;
+  std::string_view Name;
+  std::string_view Filter;
 };
 
 // Binds each described component to the form member that receives it, and

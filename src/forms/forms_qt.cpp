@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
-#include <map>
 
 #include "forms/forms.h"
 #include "forms/native_access.h"
@@ -24,12 +23,12 @@ TApplication* Application = nullptr;
 
 namespace {
 
-QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQt(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 // Faces with the metrics of the classic Windows dialog font, for systems that
 // lack it; after them the toolkit's own sans-serif choice applies.
-QStringList FontFamilies(const std::string& name) {
+QStringList FontFamilies(std::string_view name) {
   QStringList families{ToQt(name)};
   if (name == "MS Sans Serif") families << "Microsoft Sans Serif" << "Liberation Sans" << "Arimo" << "Arial";
   return families;
