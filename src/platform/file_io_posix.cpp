@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <limits>
 
 namespace rtl {
@@ -20,6 +22,24 @@ void IgnoreFileSizeSignal() {
     return true;
   }();
   (void)ignored;
+}
+
+// Memory that was never touched takes a page fault per page inside the read's
+// copy, which on virtual machines costs more than the copy itself. Asking for
+// the pages first does the same work in one pass. Only a hint: if it fails,
+// the read faults the pages in as usual.
+void PopulateForWrite(std::span<std::byte> buffer) {
+#if defined(MADV_POPULATE_WRITE)
+  constexpr std::size_t kWorthIt = std::size_t{1} << 20;
+  if (buffer.size() < kWorthIt) return;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = (start + buffer.size()) / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)buffer;
+#endif
 }
 
 bool LockExclusively(int fd) {
@@ -86,6 +106,7 @@ std::int32_t FileSeek(FileHandle handle, std::int32_t offset, int origin) {
 
 std::int32_t FileRead(FileHandle handle, std::span<std::byte> buffer) {
   if (buffer.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+  PopulateForWrite(buffer);
   std::size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = ::read(handle, buffer.data() + done, buffer.size() - done);
