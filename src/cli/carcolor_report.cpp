@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/buffered_sink.h"
 #include "core/load.h"
 #include "core/report.h"
 #include "platform/file_io.h"
@@ -52,37 +53,6 @@ Action ParseArguments(int argc, char** argv, Options& options) {
   return Action::Report;
 }
 
-// Collects lines and hands them to the file in large writes.
-class BufferedSink final : public carcolor::LineSink {
- public:
-  explicit BufferedSink(rtl::FileHandle handle) : handle_(handle) { buffer_.reserve(kCapacity); }
-
-  bool Write(std::string_view line) override {
-    if (buffer_.size() + line.size() > kCapacity && !Flush()) return false;
-    if (line.size() > kCapacity) return Put(line);
-    buffer_.append(line);
-    return true;
-  }
-
-  bool Flush() {
-    const bool ok = Put(buffer_);
-    buffer_.clear();
-    return ok;
-  }
-
- private:
-  static constexpr std::size_t kCapacity = 1 << 16;
-
-  bool Put(std::string_view bytes) {
-    if (bytes.empty()) return true;
-    const auto written = rtl::FileWrite(handle_, std::as_bytes(std::span(bytes.data(), bytes.size())));
-    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
-  }
-
-  rtl::FileHandle handle_;
-  std::string buffer_;
-};
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
@@ -105,7 +75,7 @@ int Report(const Options& options) {
   if (!to_stdout && !output.IsOpen())
     return Fail(carcolor::ReportFailureMessage(output_name, {carcolor::ReportFailure::Create}));
 
-  BufferedSink sink(to_stdout ? rtl::StandardOutput() : output.Handle());
+  carcolor::BufferedSink sink(to_stdout ? rtl::StandardOutput() : output.Handle());
   carcolor::ReportResult result = carcolor::WriteReport(set, sink);
   // Lines before an inconsistent car are kept, as in the window's report.
   if (!sink.Flush() && result.failure != carcolor::ReportFailure::Write) result = {carcolor::ReportFailure::Write};
