@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/buffered_sink.h"
 #include "core/load.h"
 #include "core/report.h"
 #include "large_set.h"
@@ -94,14 +93,13 @@ void FloorPerLineWrite(benchmark::State& state) {
   }
 }
 
-// 2. The command-line tool's buffered report.
+// 2. The command-line tool's report, in its batches.
 void ReportBuffered(benchmark::State& state) {
   for (auto _ : state) {
     rtl::File file(rtl::FileCreate(fixture->out_path.c_str()));
-    carcolor::BufferedSink sink(file.Handle());
-    const auto result = carcolor::WriteReport(fixture->set(), sink);
-    if (result.failure != carcolor::ReportFailure::None || !sink.Flush())
-      state.SkipWithError("report failed");
+    carcolor::FileSink sink(file.Handle());
+    const auto result = carcolor::WriteReport(fixture->set(), sink, carcolor::kReportBatchBytes);
+    if (result.failure != carcolor::ReportFailure::None) state.SkipWithError("report failed");
   }
 }
 
@@ -139,8 +137,7 @@ void LoadLarge(benchmark::State& state) {
 void FloorReadFresh(benchmark::State& state) {
   const std::size_t size = fixture->ready.size() - 1;
   for (auto _ : state) {
-    void* fresh =
-        ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* fresh = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (fresh == MAP_FAILED || !ReadWhole(fixture->big_path, static_cast<char*>(fresh), size))
       state.SkipWithError("read failed");
     benchmark::DoNotOptimize(fresh);
@@ -164,9 +161,8 @@ long PeakResidentOfTool() {
   const pid_t child = ::fork();
   if (child == 0) {
     ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    ::execl(CARCOLOR_REPORT_BINARY, "carcolor-report", "-o", fixture->out_path.c_str(),
-            fixture->text_path.c_str(), fixture->data_path.c_str(), fixture->info_path.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(CARCOLOR_REPORT_BINARY, "carcolor-report", "-o", fixture->out_path.c_str(), fixture->text_path.c_str(),
+            fixture->data_path.c_str(), fixture->info_path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -202,8 +198,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && !median) continue;
       if (!median && medians.contains(run.run_name.function_name)) continue;
       if (median) medians.insert(run.run_name.function_name);
-      seconds[run.run_name.function_name] =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
   }
   std::map<std::string, double> seconds;
@@ -271,10 +266,7 @@ int main(int argc, char** argv) {
       {"FloorReadReady", FloorReadReady},
   };
   for (const auto& [name, run] : cases)
-    benchmark::RegisterBenchmark(name, run)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -310,8 +302,7 @@ int main(int argc, char** argv) {
   const double inputs_mib = static_cast<double>(f.input_bytes) / (1 << 20);
   const double peak_mib = static_cast<double>(peak) / (1 << 20);
   all_met = all_met && peak_mib <= inputs_mib + 4;
-  std::printf("%-54s %8.2fMiB %7.2fMiB %+6.2fMiB %5s%s\n", "carcolor-report peak resident vs its inputs",
-              peak_mib, inputs_mib, peak_mib - inputs_mib, "+4",
-              peak_mib <= inputs_mib + 4 ? "" : "  MISSED");
+  std::printf("%-54s %8.2fMiB %7.2fMiB %+6.2fMiB %5s%s\n", "carcolor-report peak resident vs its inputs", peak_mib,
+              inputs_mib, peak_mib - inputs_mib, "+4", peak_mib <= inputs_mib + 4 ? "" : "  MISSED");
   return all_met ? 0 : 1;
 }

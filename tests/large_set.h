@@ -47,8 +47,7 @@ inline TestSet BuildLargeSet(const LargeSetSize& size) {
   const std::size_t list_start = 8 + 2 * cars;
   set.colordata = Bytes{'C', 'C', 'O', 'L', '0', '0', 0, 0};
   set.colordata.resize(list_start + 2 * n);
-  for (std::size_t i = 0; i < cars; ++i)
-    PutU16(set.colordata, 8 + 2 * i, static_cast<std::uint16_t>(list_start));
+  for (std::size_t i = 0; i < cars; ++i) PutU16(set.colordata, 8 + 2 * i, static_cast<std::uint16_t>(list_start));
   for (std::size_t j = 0; j < n; ++j)
     PutU16(set.colordata, list_start + 2 * j, static_cast<std::uint16_t>((j * 7) % size.colour_names));
 

@@ -197,6 +197,35 @@ TEST(Report, InconsistentSetsStopBeforeTheFirstUnreadableCar) {
   }
 }
 
+TEST(Report, BatchesAreWholeLinesWithTheSameText) {
+  std::vector<std::pair<const char*, TestSet>> sets = {
+      {"large set", testing::BuildLargeSet({.cars = 16000, .last_car_colours = 40'000})}};
+  for (BrokenCase& c : BrokenCases()) sets.emplace_back(c.why, std::move(c.set));
+  for (const auto& [why, set] : sets) {
+    const testing::TestImages images(set);
+    testing::StringSink single;
+    const ReportResult expected = WriteReport(images.set(), single);
+    for (const std::size_t batch_bytes : {std::size_t{1}, std::size_t{60}, std::size_t{4096}, std::size_t{1} << 18}) {
+      SCOPED_TRACE(std::string(why) + ", batches of " + std::to_string(batch_bytes));
+      testing::StringSink batched;
+      const ReportResult result = WriteReport(images.set(), batched, batch_bytes);
+      EXPECT_EQ(ReportFailureMessage("colors.txt", result), ReportFailureMessage("colors.txt", expected));
+      EXPECT_TRUE(batched.Text() == single.Text());
+      for (std::size_t i = 0; i < batched.lines.size(); ++i) {
+        const std::string& batch = batched.lines[i];
+        ASSERT_TRUE(batch.ends_with("\r\n"));
+        // Handed over as soon as it reaches the batch size, and not before.
+        const std::size_t last_line_start = batch.rfind("\r\n", batch.size() - 3);
+        const std::size_t before_last = last_line_start == std::string::npos ? 0 : last_line_start + 2;
+        ASSERT_LT(before_last, batch_bytes);
+        if (i + 1 < batched.lines.size()) {
+          ASSERT_GE(batch.size(), batch_bytes);
+        }
+      }
+    }
+  }
+}
+
 // Fails on the line it is told to, as a disk that fills would.
 class FailingSink final : public LineSink {
  public:

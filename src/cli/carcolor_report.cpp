@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/buffered_sink.h"
 #include "core/load.h"
 #include "core/report.h"
 #include "platform/file_io.h"
@@ -75,12 +74,9 @@ int Report(const Options& options) {
   if (!to_stdout && !output.IsOpen())
     return Fail(carcolor::ReportFailureMessage(output_name, {carcolor::ReportFailure::Create}));
 
-  carcolor::BufferedSink sink(to_stdout ? rtl::StandardOutput() : output.Handle());
-  carcolor::ReportResult result = carcolor::WriteReport(set, sink);
-  // Lines before an inconsistent car are kept, as in the window's report.
-  if (!sink.Flush() && result.failure != carcolor::ReportFailure::Write) result = {carcolor::ReportFailure::Write};
-  if (result.failure != carcolor::ReportFailure::None)
-    return Fail(carcolor::ReportFailureMessage(output_name, result));
+  carcolor::FileSink sink(to_stdout ? rtl::StandardOutput() : output.Handle());
+  carcolor::ReportResult result = carcolor::WriteReport(set, sink, carcolor::kReportBatchBytes);
+  if (result.failure != carcolor::ReportFailure::None) return Fail(carcolor::ReportFailureMessage(output_name, result));
   return 0;
 }
 

@@ -81,8 +81,8 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   const auto fail = [&](Problem problem) { return Inconsistency{problem, index, car_count}; };
 
   const auto start = colordata_.S16le(kCarListStart + 2 * index);
-  const auto next = index + 1 < car_count ? colordata_.S16le(kCarListStart + 2 * index + 2)
-                                          : std::optional<std::int16_t>();
+  const auto next =
+      index + 1 < car_count ? colordata_.S16le(kCarListStart + 2 * index + 2) : std::optional<std::int16_t>();
   if (!start || (index + 1 < car_count && !next)) return fail(Problem::ListOffsetOutside);
   const std::int64_t end = next ? std::int64_t{*next} : std::int64_t{colordata_size_};
   if (end < *start) return fail(Problem::ListDecreasing);
@@ -105,12 +105,17 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   const auto name = carinfo_.CString(block + 3 * n + 1 + (marked ? 1 : 0));
   if (!name) return fail(Problem::BlockOutside);
 
+  // A slot for each name-table entry that colortext has room for.
+  if (positions > 0 && names_.empty())
+    names_.resize(static_cast<std::size_t>(std::min<std::int64_t>(colortext_.size() / 2, 1 << 16)));
   for (std::int64_t j = 0; j < positions; ++j) {
     const std::uint16_t name_index = *name_indices->U16le(2 * j);
-    const NameSlot& slot = Name(name_index);
+    NameSlot outside{NameSlot::EntryOutside};
+    NameSlot& slot = name_index < names_.size() ? names_[name_index] : outside;
+    if (slot.state == NameSlot::Unknown) LookUpName(name_index, slot);
     if (slot.state != NameSlot::Found) {
-      Inconsistency inconsistency = fail(slot.state == NameSlot::EntryOutside ? Problem::NameEntryOutside
-                                                                              : Problem::NameOutside);
+      Inconsistency inconsistency =
+          fail(slot.state == NameSlot::EntryOutside ? Problem::NameEntryOutside : Problem::NameOutside);
       inconsistency.colour = j;
       inconsistency.name_index = name_index;
       return inconsistency;
@@ -119,22 +124,18 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   return Car{*record->U16le(2), *record->U16le(0), marked, *name, positions, *name_indices, *words, *bytes};
 }
 
-const CarWalk::NameSlot& CarWalk::Name(std::uint16_t index) {
-  if (names_.empty()) names_.resize(std::size_t{1} << 16);
-  NameSlot& slot = names_[index];
-  if (slot.state != NameSlot::Unknown) return slot;
+void CarWalk::LookUpName(std::uint16_t index, NameSlot& slot) const {
   const auto offset = colortext_.U16le(2 * std::int64_t{index});
   if (!offset) {
     slot.state = NameSlot::EntryOutside;
-    return slot;
+    return;
   }
   const auto name = colortext_.CString(*offset);
   if (!name) {
     slot.state = NameSlot::NameOutside;
-    return slot;
+    return;
   }
   slot = NameSlot{NameSlot::Found, *offset, static_cast<std::uint32_t>(name->size())};
-  return slot;
 }
 
 }  // namespace carcolor

@@ -116,7 +116,7 @@ class CarWalk {
     std::uint32_t length = 0;
   };
   // Names are looked up by index once per walk, not once per colour line.
-  const NameSlot& Name(std::uint16_t index);
+  void LookUpName(std::uint16_t index, NameSlot& slot) const;
 
   ByteReader colortext_;
   ByteReader colordata_;

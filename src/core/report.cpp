@@ -1,5 +1,6 @@
 #include "core/report.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -31,99 +32,109 @@ constexpr auto kComponentDigits = [] {
   return digits;
 }();
 
-void PutComponent(char* out, unsigned word) { std::memcpy(out, kComponentDigits[word & 31].data(), 3); }
+void PutComponent(char* out, unsigned word) {
+  std::memcpy(out, kComponentDigits[word & 31].data(), 3);
+}
 
-// Builds each line in a buffer that keeps its capacity and the fixed text of
-// its line kind, so a line costs its few variable bytes and its name; nothing
-// is allocated per line and a name of any length comes out whole.
-class LineBuilder {
+// Builds the lines in one buffer that keeps its capacity, so nothing is
+// allocated per line and a name of any length comes out whole. Each line goes
+// to the sink on its own, or, batched, with the lines before it once the
+// buffer holds `batch_bytes`.
+class LineWriter {
  public:
-  std::string_view CarLine(const Car& car) {
-    //                      "HHHH LLLL " + marker column
-    char* out = Prepare(car_line_, 13, car.name);
+  LineWriter(LineSink& sink, std::size_t batch_bytes) : sink_(sink), batch_bytes_(batch_bytes) {
+    buffer_.resize(std::max<std::size_t>(batch_bytes, 512) + 512);
+  }
+
+  bool CarLine(const Car& car) {
+    //                        "HHHH LLLL " + marker column
+    char* out = Append(13, car.name);
     PutHex4(out, car.id_high);
     out[4] = ' ';
     PutHex4(out + 5, car.id_low);
     out[9] = ' ';
     (car.marked ? kMarkedColumn : kUnmarkedColumn).copy(out + 10, 3);
-    return car_line_.Finish();
+    return LineDone();
   }
 
-  std::string_view ColourLine(const Colour& colour) {
-    //                                     "               XX (R:000 G:000 B:000) "
-    char* out = Prepare(colour_line_, kColourHead.size(), colour.name);
+  bool ColourLine(const Colour& colour) {
+    char* out = Append(kColourHead.size(), colour.name);
+    kColourHead.copy(out, kColourHead.size());
     out[15] = kHexDigits[colour.byte >> 4];
     out[16] = kHexDigits[colour.byte & 0xF];
     PutComponent(out + 21, colour.word);
     PutComponent(out + 27, colour.word >> 5u);
     PutComponent(out + 33, colour.word >> 10u);
-    return colour_line_.Finish();
+    return LineDone();
+  }
+
+  // Hands over what is gathered; false when it did not go out whole.
+  bool Flush() {
+    if (used_ == 0) return true;
+    const bool ok = sink_.Write(std::string_view(buffer_.data(), used_));
+    used_ = 0;
+    return ok;
   }
 
  private:
   static constexpr std::string_view kColourHead = "               XX (R:000 G:000 B:000) ";
 
-  struct Line {
-    explicit Line(std::string_view head) : text(head) { text.reserve(800); }
-    std::string_view Finish() const { return std::string_view(text.data(), size); }
-    std::string text;
-    std::size_t size = 0;
-  };
-
-  // Places the name and the line end after a head of `head_size` bytes,
-  // whose fixed text is kept from one line to the next.
-  static char* Prepare(Line& line, std::size_t head_size, std::string_view name) {
-    line.size = head_size + name.size() + kLineEnd.size();
-    if (line.text.size() < line.size) line.text.resize(line.size);
-    char* out = line.text.data();
+  // Room for a line of a `head_size`-byte head, the name and the line end,
+  // with the name and the line end already in place; returns the head.
+  char* Append(std::size_t head_size, std::string_view name) {
+    const std::size_t size = head_size + name.size() + kLineEnd.size();
+    if (buffer_.size() - used_ < size) buffer_.resize(used_ + size);
+    char* out = buffer_.data() + used_;
     name.copy(out + head_size, name.size());
     kLineEnd.copy(out + head_size + name.size(), kLineEnd.size());
+    used_ += size;
     return out;
   }
 
-  Line car_line_{std::string(13, ' ')};
-  Line colour_line_{kColourHead};
-};
+  bool LineDone() { return used_ < batch_bytes_ || Flush(); }
 
-class FileLineSink final : public LineSink {
- public:
-  explicit FileLineSink(rtl::FileHandle handle) : handle_(handle) {}
-  bool Write(std::string_view line) override {
-    const auto written = rtl::FileWrite(handle_, std::as_bytes(std::span(line.data(), line.size())));
-    return written >= 0 && static_cast<std::size_t>(written) == line.size();
-  }
-
- private:
-  rtl::FileHandle handle_;
+  LineSink& sink_;
+  std::size_t batch_bytes_;
+  std::string buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace
 
-ReportResult WriteReport(const CarSet& set, LineSink& sink) {
+ReportResult WriteReport(const CarSet& set, LineSink& sink, std::size_t batch_bytes) {
   CarWalk walk(set);
   const auto count = walk.CarCount();
   if (const auto* inconsistency = std::get_if<Inconsistency>(&count))
     return {ReportFailure::Inconsistent, *inconsistency};
   const std::int64_t car_count = std::get<std::int64_t>(count);
 
-  LineBuilder builder;
+  LineWriter writer(sink, batch_bytes);
   for (std::int64_t index = 0; index < car_count; ++index) {
     const auto read = walk.ReadCar(index, car_count);
-    if (const auto* inconsistency = std::get_if<Inconsistency>(&read))
+    if (const auto* inconsistency = std::get_if<Inconsistency>(&read)) {
+      // The lines before the car are kept.
+      if (!writer.Flush()) return {ReportFailure::Write};
       return {ReportFailure::Inconsistent, *inconsistency};
+    }
     const Car& car = std::get<Car>(read);
-    if (!sink.Write(builder.CarLine(car))) return {ReportFailure::Write};
+    if (!writer.CarLine(car)) return {ReportFailure::Write};
     for (std::int64_t j = 0; j < car.colour_count; ++j) {
-      if (!sink.Write(builder.ColourLine(walk.ReadColour(car, j)))) return {ReportFailure::Write};
+      if (!writer.ColourLine(walk.ReadColour(car, j))) return {ReportFailure::Write};
     }
   }
+  if (!writer.Flush()) return {ReportFailure::Write};
   return {};
+}
+
+bool FileSink::Write(std::string_view lines) {
+  const auto written = rtl::FileWrite(handle_, std::as_bytes(std::span(lines.data(), lines.size())));
+  return written >= 0 && static_cast<std::size_t>(written) == lines.size();
 }
 
 ReportResult WriteReportFile(const char* path, const CarSet& set) {
   rtl::File file(rtl::FileCreate(path));
   if (!file.IsOpen()) return {ReportFailure::Create};
-  FileLineSink sink(file.Handle());
+  FileSink sink(file.Handle());
   return WriteReport(set, sink);
 }
 

@@ -9,15 +9,27 @@
 #include <string_view>
 
 #include "core/car_files.h"
+#include "platform/file_io.h"
 
 namespace carcolor {
 
-// Takes each finished line, with its CR LF, in one call.
+// Takes the finished lines, each with its CR LF: one line per call, or whole
+// lines in batches when the report is asked to batch them.
 class LineSink {
  public:
   virtual ~LineSink() = default;
-  // False when the line did not go out whole; the report then stops.
-  virtual bool Write(std::string_view line) = 0;
+  // False when the lines did not go out whole; the report then stops.
+  virtual bool Write(std::string_view lines) = 0;
+};
+
+// Writes what each call brings with one file write.
+class FileSink final : public LineSink {
+ public:
+  explicit FileSink(rtl::FileHandle handle) : handle_(handle) {}
+  bool Write(std::string_view lines) override;
+
+ private:
+  rtl::FileHandle handle_;
 };
 
 enum class ReportFailure { None, Create, Write, Inconsistent };
@@ -27,9 +39,15 @@ struct ReportResult {
   Inconsistency inconsistency{};  // when failure is Inconsistent
 };
 
-// Writes the report of `set` line by line. On inconsistent data it stops
-// before the first car it cannot read whole, after every line before it.
-ReportResult WriteReport(const CarSet& set, LineSink& sink);
+// Writes the report of `set` line by line, or, with `batch_bytes` above zero,
+// in batches of whole lines of at least that many bytes (the last one
+// shorter). On inconsistent data it stops before the first car it cannot read
+// whole, after every line before it.
+ReportResult WriteReport(const CarSet& set, LineSink& sink, std::size_t batch_bytes = 0);
+
+// A batch size for buffered output: file writes of a megabyte cost no more per
+// byte than one write of a whole large report.
+inline constexpr std::size_t kReportBatchBytes = std::size_t{1} << 20;
 
 // Creates or empties the report file at `path` and writes it with one file
 // write per line.
