@@ -15,6 +15,13 @@ inline Bytes Hex(std::initializer_list<int> values) {
   return bytes;
 }
 
+// The number of CR LF ended lines in a report.
+inline std::size_t CountLines(const std::string& report) {
+  std::size_t lines = 0;
+  for (std::size_t at = report.find("\r\n"); at != std::string::npos; at = report.find("\r\n", at + 2)) ++lines;
+  return lines;
+}
+
 struct BrokenCase {
   const char* why;
   TestSet set;
@@ -29,14 +36,27 @@ inline std::vector<BrokenCase> BrokenCases() {
   };
   std::vector<BrokenCase> cases;
 
-  cases.push_back({"colordata ends before its car list", TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0}), Hex({'C', 'A', 'R', 0})},
-                   0, "The colordata file is inconsistent: it ends before its car list."});
+  cases.push_back({"colordata ends before its car list",
+                   TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0}), Hex({'C', 'A', 'R', 0})}, 0,
+                   "The colordata file is inconsistent: it ends before its car list."});
 
   // Two cars, but the file ends after the first entry of the car list.
   cases.push_back({"car list table outside colordata",
                    TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 12, 0}), Hex({'C', 'A', 'R', 0})}, 0,
                    "The colordata file is inconsistent at car 1 of 2: the car's colour-list offset lies outside "
                    "the file."});
+
+  // The largest car count, 16379, with the table cut after its first entry.
+  cases.push_back({"largest car count, car list cut short",
+                   TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 0xFE, 0x7F}), Hex({'C', 'A', 'R', 0})}, 0,
+                   "The colordata file is inconsistent at car 1 of 16379: the car's colour-list offset lies "
+                   "outside the file."});
+
+  // A whole table of 16379 empty lists, and no car records.
+  TestSet largest_count{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0}), Hex({'C', 'A', 'R', 0, 0, 0, 0, 0})};
+  for (std::size_t i = 0; i < 16379; ++i) testing::PutU16(largest_count.colordata, 8 + 2 * i, 0x7FFE);
+  cases.push_back({"largest car count without car records", largest_count, 0,
+                   "The carinfo file is inconsistent at car 1 of 16379: the file holds no record for this car."});
 
   TestSet past_the_end = two_cars();
   testing::PutU16(past_the_end.colordata, 8, 0x20);  // twelve cars, the first list past the file's end

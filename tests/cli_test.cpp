@@ -111,8 +111,8 @@ TEST(CarcolorReport, OutputFailures) {
   EXPECT_EQ(full.exit_code, 1);
   EXPECT_EQ(full.err, "/dev/full - File Write Error\n");
 
-  const auto full_stdout = RunProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", kTool,
-                                       SampleInputs()[0], SampleInputs()[1], SampleInputs()[2]});
+  const auto full_stdout = RunProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", kTool, SampleInputs()[0],
+                                       SampleInputs()[1], SampleInputs()[2]});
   EXPECT_EQ(full_stdout.exit_code, 1);
   EXPECT_EQ(full_stdout.err, "standard output - File Write Error\n");
 }
@@ -152,9 +152,7 @@ TEST(CarcolorReport, HostileSetsGiveTheirMessageAndOnlyCompleteLines) {
     const auto result = RunProcess(Command({}, {dir / "t", dir / "d", dir / "i"}));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, c.message + "\n");
-    std::size_t lines = 0;
-    for (std::size_t at = result.out.find("\r\n"); at != std::string::npos; at = result.out.find("\r\n", at + 2)) ++lines;
-    EXPECT_EQ(lines, c.lines_before);
+    EXPECT_EQ(testing::CountLines(result.out), c.lines_before);
     EXPECT_TRUE(result.out.empty() || result.out.ends_with("\r\n"));
   }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 
+#include "broken_sets.h"
 #include "platform/program_path.h"
 #include "set_builder.h"
 #include "test_files.h"
@@ -34,7 +35,9 @@ const std::string kText = SourcePath("examples/sample.cclatain");
 const std::string kData = SourcePath("examples/sample.carcolor");
 const std::string kInfo = SourcePath("examples/sample.carinfo");
 
-std::string SampleReport() { return ReadFile(SourcePath("examples/sample-colors.txt")); }
+std::string SampleReport() {
+  return ReadFile(SourcePath("examples/sample-colors.txt"));
+}
 
 struct ButtonState {
   bool enabled;
@@ -251,6 +254,21 @@ TEST_F(Window, FullDiskWhileWritingTheReport) {
   EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
 }
 
+TEST_F(Window, FileSizeLimitReachedWhileWritingTheReport) {
+  LoadAll();
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit low{100, old.rlim_max};  // within the sample report's third line
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  ui.ThenDismissMessage();
+  ui.Click(Form1->Button4);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(ui.seen.back().text, kReportPath + " - File Write Error");
+  // Every line before the failed one, and the part of it that fitted.
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport().substr(0, 100));
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+}
+
 TEST_F(Window, InconsistentSetShowsWhatIsWrongAndKeepsTheLinesBefore) {
   TempDir dir;
   auto set = testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}, {2, {{0, 0, 0}}, false, "Broken"}});
@@ -267,6 +285,26 @@ TEST_F(Window, InconsistentSetShowsWhatIsWrongAndKeepsTheLinesBefore) {
             "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file.");
   EXPECT_EQ(ReadFile(kReportPath), "0000 0001    Fine\r\n               00 (R:000 G:000 B:000) Red\r\n");
   EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+}
+
+TEST_F(Window, HostileSetsGiveTheirMessageAndOnlyCompleteLines) {
+  TempDir dir;
+  for (const testing::BrokenCase& c : testing::BrokenCases()) {
+    SCOPED_TRACE(c.why);
+    WriteFile(dir / "t", c.set.colortext);
+    WriteFile(dir / "d", c.set.colordata);
+    WriteFile(dir / "i", c.set.carinfo);
+    ui.Load(Form1->Button1, dir / "t");
+    ui.Load(Form1->Button2, dir / "d");
+    ui.Load(Form1->Button3, dir / "i");
+    ui.ThenDismissMessage();
+    ui.Click(Form1->Button4);
+    EXPECT_EQ(ui.seen.back().text, c.message);
+    const std::string report = ReadFile(kReportPath);
+    EXPECT_EQ(testing::CountLines(report), c.lines_before);
+    EXPECT_TRUE(report.empty() || report.ends_with("\r\n"));
+    EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+  }
 }
 
 TEST_F(Window, KeyboardFollowsTheTabOrder) {
@@ -288,14 +326,26 @@ TEST_F(Window, KeyboardFollowsTheTabOrder) {
   };
   ASSERT_EQ(QApplication::focusWidget(), b1);
   // Extract Colors is skipped while it is disabled.
-  walk({{Qt::Key_Tab, {}, b2}, {Qt::Key_Tab, {}, b3}, {Qt::Key_Tab, {}, b1}, {Qt::Key_Backtab, Qt::ShiftModifier, b3},
-        {Qt::Key_Right, {}, b1}, {Qt::Key_Down, {}, b2}, {Qt::Key_Left, {}, b1}, {Qt::Key_Up, {}, b3}});
+  walk({{Qt::Key_Tab, {}, b2},
+        {Qt::Key_Tab, {}, b3},
+        {Qt::Key_Tab, {}, b1},
+        {Qt::Key_Backtab, Qt::ShiftModifier, b3},
+        {Qt::Key_Right, {}, b1},
+        {Qt::Key_Down, {}, b2},
+        {Qt::Key_Left, {}, b1},
+        {Qt::Key_Up, {}, b3}});
 
   LoadAll();
   ui.Key(Qt::Key_Tab);  // wakes the window up after the dialogs
-  walk({{Qt::Key_Tab, {}, b2}, {Qt::Key_Tab, {}, b4}, {Qt::Key_Tab, {}, b3}, {Qt::Key_Tab, {}, b1},
-        {Qt::Key_Backtab, Qt::ShiftModifier, b3}, {Qt::Key_Up, {}, b4}, {Qt::Key_Left, {}, b2},
-        {Qt::Key_Down, {}, b4}, {Qt::Key_Right, {}, b3}});
+  walk({{Qt::Key_Tab, {}, b2},
+        {Qt::Key_Tab, {}, b4},
+        {Qt::Key_Tab, {}, b3},
+        {Qt::Key_Tab, {}, b1},
+        {Qt::Key_Backtab, Qt::ShiftModifier, b3},
+        {Qt::Key_Up, {}, b4},
+        {Qt::Key_Left, {}, b2},
+        {Qt::Key_Down, {}, b4},
+        {Qt::Key_Right, {}, b3}});
 }
 
 TEST_F(Window, EnterAndSpaceRunTheFocusedCommandEscapeAndAltDoNot) {
@@ -389,7 +439,8 @@ TEST_F(Window, AllocationFailureEndsTheProgram) {
   rlimit saved{};
   ::getrlimit(RLIMIT_AS, &saved);
   const std::string status = ReadFile("/proc/self/statm");
-  const rlimit limit{(std::stoull(status) * static_cast<rlim_t>(::getpagesize())) + (rlim_t{512} << 20), saved.rlim_max};
+  const rlimit limit{(std::stoull(status) * static_cast<rlim_t>(::getpagesize())) + (rlim_t{512} << 20),
+                     saved.rlim_max};
   ::setrlimit(RLIMIT_AS, &limit);
 #endif
   ui.ThenPick(dir / "big");
@@ -426,7 +477,9 @@ void operator delete[](void* block) noexcept {
   if (block != nullptr && IsImage(block)) g_images_freed.push_back(block);
   std::free(block);
 }
-void operator delete[](void* block, std::size_t) noexcept { operator delete[](block); }
+void operator delete[](void* block, std::size_t) noexcept {
+  operator delete[](block);
+}
 
 namespace carcolor {
 namespace {
