@@ -61,17 +61,15 @@ TEST(CarcolorReport, LargeSetComesOutAsTheCoreWritesIt) {
   // boundaries, reads into fresh memory.
   TempDir dir;
   const testing::TestSet set = testing::BuildLargeSet({.cars = 16000, .last_car_colours = 300'000});
-  WriteFile(dir / "t", set.colortext);
-  WriteFile(dir / "d", set.colordata);
-  WriteFile(dir / "i", set.carinfo);
+  const auto inputs = testing::WriteSet(dir, set);
   const auto expected = testing::RunReport(set);
   ASSERT_EQ(expected.result.failure, ReportFailure::None);
   ASSERT_EQ(expected.lines.size(), 316'000u);
 
-  const auto to_file = RunProcess(Command({"-o", dir / "colors.txt"}, {dir / "t", dir / "d", dir / "i"}));
+  const auto to_file = RunProcess(Command({"-o", dir / "colors.txt"}, inputs));
   EXPECT_EQ(to_file.exit_code, 0);
   EXPECT_TRUE(ReadFile(dir / "colors.txt") == expected.text);
-  const auto to_stdout = RunProcess(Command({}, {dir / "t", dir / "d", dir / "i"}));
+  const auto to_stdout = RunProcess(Command({}, inputs));
   EXPECT_TRUE(to_stdout.out == expected.text);
 }
 
@@ -132,10 +130,8 @@ TEST(CarcolorReport, InconsistentSetKeepsTheLinesBeforeTheBadCar) {
   TempDir dir;
   auto set = testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}, {2, {{0, 0, 0}}, false, "Broken"}});
   testing::PutU16(set.carinfo, 20, 0xFFF0);  // car 2's colour block
-  WriteFile(dir / "t", set.colortext);
-  WriteFile(dir / "d", set.colordata);
-  WriteFile(dir / "i", set.carinfo);
-  const auto result = RunProcess(Command({}, {dir / "t", dir / "d", dir / "i"}));
+  const auto inputs = testing::WriteSet(dir, set);
+  const auto result = RunProcess(Command({}, inputs));
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "0000 0001    Fine\r\n               00 (R:000 G:000 B:000) Red\r\n");
   EXPECT_EQ(result.err,
@@ -146,10 +142,8 @@ TEST(CarcolorReport, HostileSetsGiveTheirMessageAndOnlyCompleteLines) {
   TempDir dir;
   for (const testing::BrokenCase& c : testing::BrokenCases()) {
     SCOPED_TRACE(c.why);
-    WriteFile(dir / "t", c.set.colortext);
-    WriteFile(dir / "d", c.set.colordata);
-    WriteFile(dir / "i", c.set.carinfo);
-    const auto result = RunProcess(Command({}, {dir / "t", dir / "d", dir / "i"}));
+    const auto inputs = testing::WriteSet(dir, c.set);
+    const auto result = RunProcess(Command({}, inputs));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, c.message + "\n");
     EXPECT_EQ(testing::CountLines(result.out), c.lines_before);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "set_builder.h"
+
 namespace carcolor::testing {
 
 class TempDir {
@@ -44,6 +46,15 @@ inline void WriteFile(const std::string& path, const Bytes& bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The three files of a set in `dir`: colortext, colordata, carinfo.
+inline std::vector<std::string> WriteSet(const TempDir& dir, const TestSet& set) {
+  std::vector<std::string> paths = {dir / "t", dir / "d", dir / "i"};
+  WriteFile(paths[0], set.colortext);
+  WriteFile(paths[1], set.colordata);
+  WriteFile(paths[2], set.carinfo);
+  return paths;
 }
 
 inline std::string SourcePath(const std::string& relative) { return std::string(CARCOLOR_SOURCE_DIR) + "/" + relative; }

@@ -60,10 +60,10 @@ class Window : public ::testing::Test {
   void SetUp() override { std::filesystem::remove(kReportPath); }
   void TearDown() override { std::filesystem::remove(kReportPath); }
 
-  void LoadAll() {
-    ui.Load(Form1->Button1, kText);
-    ui.Load(Form1->Button2, kData);
-    ui.Load(Form1->Button3, kInfo);
+  void LoadAll(const std::vector<std::string>& inputs = {kText, kData, kInfo}) {
+    ui.Load(Form1->Button1, inputs[0]);
+    ui.Load(Form1->Button2, inputs[1]);
+    ui.Load(Form1->Button3, inputs[2]);
     ASSERT_TRUE(Form1->Button4->Enabled());
   }
 
@@ -273,12 +273,7 @@ TEST_F(Window, InconsistentSetShowsWhatIsWrongAndKeepsTheLinesBefore) {
   TempDir dir;
   auto set = testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}, {2, {{0, 0, 0}}, false, "Broken"}});
   testing::PutU16(set.carinfo, 20, 0xFFF0);
-  WriteFile(dir / "t", set.colortext);
-  WriteFile(dir / "d", set.colordata);
-  WriteFile(dir / "i", set.carinfo);
-  ui.Load(Form1->Button1, dir / "t");
-  ui.Load(Form1->Button2, dir / "d");
-  ui.Load(Form1->Button3, dir / "i");
+  LoadAll(testing::WriteSet(dir, set));
   ui.ThenDismissMessage();
   ui.Click(Form1->Button4);
   EXPECT_EQ(ui.seen.back().text,
@@ -291,12 +286,7 @@ TEST_F(Window, HostileSetsGiveTheirMessageAndOnlyCompleteLines) {
   TempDir dir;
   for (const testing::BrokenCase& c : testing::BrokenCases()) {
     SCOPED_TRACE(c.why);
-    WriteFile(dir / "t", c.set.colortext);
-    WriteFile(dir / "d", c.set.colordata);
-    WriteFile(dir / "i", c.set.carinfo);
-    ui.Load(Form1->Button1, dir / "t");
-    ui.Load(Form1->Button2, dir / "d");
-    ui.Load(Form1->Button3, dir / "i");
+    LoadAll(testing::WriteSet(dir, c.set));
     ui.ThenDismissMessage();
     ui.Click(Form1->Button4);
     EXPECT_EQ(ui.seen.back().text, c.message);
