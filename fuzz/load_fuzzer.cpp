@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const int fd = ::memfd_create("input", 0);
   if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  for (const auto kind : {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData, carcolor::InputKind::CarInfo}) {
+  for (const auto kind :
+       {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData, carcolor::InputKind::CarInfo}) {
     const carcolor::LoadResult result = carcolor::LoadInput(path.c_str(), kind);
     const bool signed_ok = carcolor::HasSignature(kind, {data, size});
     if ((result.failure == carcolor::LoadFailure::None) != signed_ok) std::abort();

@@ -22,7 +22,9 @@ struct Image {
   std::int32_t size;
 };
 
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 class CheckingSink final : public carcolor::LineSink {
  public:

@@ -17,9 +17,9 @@ TEST(ByteReader, ContainsRejectsEveryRangeOutsideTheBytes) {
     std::int64_t offset, length;
     bool inside;
   } const cases[] = {
-      {0, 0, true},     {0, 6, true},     {5, 1, true},  {6, 0, true},
-      {6, 1, false},    {-1, 1, false},   {0, 7, false}, {0, -1, false},
-      {kMax, 1, false}, {1, kMax, false}, {kMax, kMax, false},  // would wrap if added first
+      {0, 0, true},  {0, 6, true},   {5, 1, true},     {6, 0, true},     {6, 1, false},       {-1, 1, false},
+      {0, 7, false}, {0, -1, false}, {kMax, 1, false}, {1, kMax, false}, {kMax, kMax, false},  // would wrap if added
+                                                                                               // first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " length " << c.length);

@@ -42,7 +42,8 @@ TEST(CarWalk, CarCountComesFromTheFirstCarListEntry) {
   struct Case {
     std::uint16_t first_offset;
     std::int64_t count;
-  } const cases[] = {{8, 0}, {9, 0}, {10, 1}, {11, 1}, {12, 2}, {0x7FFF, 16379}, {0x8000, -16388}, {0xFFFF, -4}, {0, -4}};
+  } const cases[] = {{8, 0},          {9, 0},           {10, 1},      {11, 1}, {12, 2},
+                     {0x7FFF, 16379}, {0x8000, -16388}, {0xFFFF, -4}, {0, -4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "first offset " << c.first_offset);
     Bytes colordata{'C', 'C', 'O', 'L', '0', '0', 0, 0};

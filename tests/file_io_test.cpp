@@ -19,7 +19,9 @@ using carcolor::testing::ReadFile;
 using carcolor::testing::TempDir;
 using carcolor::testing::WriteFile;
 
-std::span<const std::byte> Bytes(const std::string& text) { return std::as_bytes(std::span(text.data(), text.size())); }
+std::span<const std::byte> Bytes(const std::string& text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
 
 TEST(FileOpen, FailsForWhatIsNotAnOpenableFile) {
   TempDir dir;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/load.h"
 #include "broken_sets.h"
+#include "core/load.h"
 #include "images.h"
 #include "large_set.h"
 #include "test_files.h"
@@ -13,8 +13,8 @@ namespace {
 
 using testing::BrokenCase;
 using testing::BrokenCases;
-using testing::Bytes;
 using testing::BuildSet;
+using testing::Bytes;
 using testing::Hex;
 using testing::RunReport;
 using testing::TestSet;
@@ -45,62 +45,72 @@ struct EdgeCase {
 
 std::vector<EdgeCase> EdgeCases() {
   const std::vector<std::string> names = {"Red", "Blue", ""};
-  TestSet odd_lists{
-      testing::ColorText({"Red", "Blue"}),
-      // Car 0 runs from 12 to 15, three bytes; car 1 from 15 to the end.
-      Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 12, 0, 15, 0, 0, 0, 1, 0, 0}),
-      Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 1, 0, 0, 0, 24, 0, 0, 0, 2, 0, 0, 0, 30, 0, 0, 0,
-           0x1F, 0, 0x05, 0x1A, 'A', 0, 0x00, 0x7C, 0x07, 0xEE, 0x7F, 'B', 0})};
+  TestSet odd_lists{testing::ColorText({"Red", "Blue"}),
+                    // Car 0 runs from 12 to 15, three bytes; car 1 from 15 to the end.
+                    Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 12, 0, 15, 0, 0, 0, 1, 0, 0}),
+                    Hex({'C', 'A', 'R', 0, 0, 0,    0, 0,    1,    0,   0, 0,    24,   0,    0,    0,    2,   0, 0,
+                         0,   30,  0,   0, 0, 0x1F, 0, 0x05, 0x1A, 'A', 0, 0x00, 0x7C, 0x07, 0xEE, 0x7F, 'B', 0})};
   TestSet odd_last_list{testing::ColorText({"Red", "Blue"}),
                         // One car from 10 to the end, three bytes: the last index takes the terminator.
                         Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 10, 0, 0, 0, 1}),
-                        Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, 0, 0, 0,  //
-                             0x1F, 0, 0x05, 0x42, 'O', 'd', 'd', 0})};
+                        Hex({'C',  'A', 'R',  0,    0,   0,   0,   0, 2, 0, 1, 0, 16, 0, 0, 0,  //
+                             0x1F, 0,   0x05, 0x42, 'O', 'd', 'd', 0})};
   TestSet eleven{testing::ColorText({"Red"}),
                  // First offset 11 gives one car whose list starts at the odd byte 11.
                  Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 11, 0, 0xAA, 0, 0}),
-                 Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 3, 0, 0, 0, 16, 0, 0, 0,  //
+                 Hex({'C',  'A',  'R',  0,    0,   0, 0, 0, 3, 0, 0, 0, 16, 0, 0, 0,  //
                       0xFF, 0x7F, 0x10, 0xEE, 'E', 0})};
-  TestSet name_to_the_end{testing::ColorText({"Red"}),
-                          Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 10, 0, 0, 0}),
+  TestSet name_to_the_end{testing::ColorText({"Red"}), Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 10, 0, 0, 0}),
                           // Neither the car name nor the colour name has its own zero.
                           Hex({'C', 'A', 'R', 0, 0, 0, 0, 0, 4, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 'T', 'a', 'i', 'l'})};
   name_to_the_end.colortext.pop_back();
 
   return {
-      {"first list offset 8: no cars", TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 8, 0}), Hex({'C', 'A', 'R', 0})}, {}},
-      {"first list offset 9: no cars", TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 9, 0, 1}), Hex({'C', 'A', 'R', 0})}, {}},
+      {"first list offset 8: no cars",
+       TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 8, 0}), Hex({'C', 'A', 'R', 0})},
+       {}},
+      {"first list offset 9: no cars",
+       TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 9, 0, 1}), Hex({'C', 'A', 'R', 0})},
+       {}},
       {"first list offset 0x8000: no cars",
-       TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 0x00, 0x80}), Hex({'C', 'A', 'R', 0})}, {}},
+       TestSet{{}, Hex({'C', 'C', 'O', 'L', '0', '0', 0, 0, 0x00, 0x80}), Hex({'C', 'A', 'R', 0})},
+       {}},
       {"first list offset 10: one car with an empty list",
-       BuildSet(names, {{0x00020010, {}, true, "Solo"}}), {"0002 0010 [R]Solo\r\n"}},
-      {"first list offset 11: one car", eleven, {"0000 0003    E\r\n", kColourIndent + "10 (R:248 G:248 B:248) Red\r\n"}},
+       BuildSet(names, {{0x00020010, {}, true, "Solo"}}),
+       {"0002 0010 [R]Solo\r\n"}},
+      {"first list offset 11: one car",
+       eleven,
+       {"0000 0003    E\r\n", kColourIndent + "10 (R:248 G:248 B:248) Red\r\n"}},
       {"equal offsets: a car without colours between two",
        BuildSet(names, {{1, {{0, 0x001F, 1}}, false, "A"}, {2, {}, false, "B"}, {3, {{1, 0x7C00, 2}}, true, "C"}}),
        {"0000 0001    A\r\n", kColourIndent + "01 (R:248 G:000 B:000) Red\r\n", "0000 0002    B\r\n",
         "0000 0003 [R]C\r\n", kColourIndent + "02 (R:000 G:000 B:248) Blue\r\n"}},
-      {"odd-length lists: one more colour than the count", odd_lists,
+      {"odd-length lists: one more colour than the count",
+       odd_lists,
        {"0000 0001    A\r\n", kColourIndent + "05 (R:248 G:000 B:000) Red\r\n",
         kColourIndent + "1A (R:040 G:128 B:048) Blue\r\n", "0000 0002 [R]B\r\n",
         kColourIndent + "07 (R:000 G:000 B:248) Red\r\n"}},
-      {"odd-length last list reads the terminator", odd_last_list,
+      {"odd-length last list reads the terminator",
+       odd_last_list,
        {"0001 0002    Odd\r\n", kColourIndent + "05 (R:248 G:000 B:000) Red\r\n",
         kColourIndent + "42 (R:040 G:128 B:128) Blue\r\n"}},
       {"empty names, marked and unmarked",
        BuildSet(names, {{0xFFFF0000, {{2, 0, 0}}, true, ""}, {0x0000FFFF, {{2, 0, 0}}, false, ""}}),
        {"FFFF 0000 [R]\r\n", kColourIndent + "00 (R:000 G:000 B:000) \r\n", "0000 FFFF    \r\n",
         kColourIndent + "00 (R:000 G:000 B:000) \r\n"}},
-      {"upper-case hexadecimal", BuildSet(names, {{0xABCD00EF, {{0, 0, 0x0A}, {0, 0, 0xFF}}, false, "x"}}),
+      {"upper-case hexadecimal",
+       BuildSet(names, {{0xABCD00EF, {{0, 0, 0x0A}, {0, 0, 0xFF}}, false, "x"}}),
        {"ABCD 00EF    x\r\n", kColourIndent + "0A (R:000 G:000 B:000) Red\r\n",
         kColourIndent + "FF (R:000 G:000 B:000) Red\r\n"}},
       {"components 0, 1 and 31; bit 15 ignored",
-       BuildSet(names, {{7, {{0, 0x7C01, 0}, {0, 0xFC01, 0}, {1, 0x03E0, 0}, {1, 0x7FFF, 0}, {1, 0xFFFF, 0}}, false, "c"}}),
+       BuildSet(names,
+                {{7, {{0, 0x7C01, 0}, {0, 0xFC01, 0}, {1, 0x03E0, 0}, {1, 0x7FFF, 0}, {1, 0xFFFF, 0}}, false, "c"}}),
        {"0000 0007    c\r\n", kColourIndent + "00 (R:008 G:000 B:248) Red\r\n",
         kColourIndent + "00 (R:008 G:000 B:248) Red\r\n", kColourIndent + "00 (R:000 G:248 B:000) Blue\r\n",
         kColourIndent + "00 (R:248 G:248 B:248) Blue\r\n", kColourIndent + "00 (R:248 G:248 B:248) Blue\r\n"}},
-      {"only the first 0x7F is the marker",
-       BuildSet(names, {{1, {}, true, "\x7fX"}}), {"0000 0001 [R]\x7fX\r\n"}},
-      {"names run to the end of their files", name_to_the_end,
+      {"only the first 0x7F is the marker", BuildSet(names, {{1, {}, true, "\x7fX"}}), {"0000 0001 [R]\x7fX\r\n"}},
+      {"names run to the end of their files",
+       name_to_the_end,
        {"0000 0004    Tail\r\n", kColourIndent + "00 (R:000 G:000 B:000) Red\r\n"}},
   };
 }
@@ -133,14 +143,20 @@ class LargeSetChecker final : public LineSink {
     const std::size_t last_car = size_.cars - 1;
     if (car_ < last_car || colour_ == kCarLine) {
       EXPECT_EQ(line.substr(10), ExpectedCarTail(car_)) << "car " << car_;
-      if (car_ < last_car) ++car_; else colour_ = 0;
+      if (car_ < last_car)
+        ++car_;
+      else
+        colour_ = 0;
     } else {
       const std::size_t j = colour_++;
       char byte[3];
       std::snprintf(byte, sizeof byte, "%02zX", j % 256);
       const std::size_t k = j * 7 % size_.colour_names;
       EXPECT_EQ(line.substr(15, 2), byte) << "colour " << j;
-      EXPECT_TRUE(line.ends_with(") " + std::string(k % 3 == 0 ? "Metallic Blue" : k % 3 == 1 ? "Red" : "Pearl White") +
+      EXPECT_TRUE(line.ends_with(") " +
+                                 std::string(k % 3 == 0   ? "Metallic Blue"
+                                             : k % 3 == 1 ? "Red"
+                                                          : "Pearl White") +
                                  " " + Digits4(k) + "\r\n"))
           << "colour " << j << ": " << line;
     }
@@ -174,7 +190,7 @@ class LargeSetChecker final : public LineSink {
 TEST(Report, LargestSetsTheOffsetsAllow) {
   const testing::LargeSetSize sizes[] = {
       {.cars = 16379, .last_car_colours = 200'000, .colour_names = 1000},  // the largest car count
-      {.cars = 9000, .last_car_colours = 40'000, .colour_names = 3000},  // blocks shared past record 8190
+      {.cars = 9000, .last_car_colours = 40'000, .colour_names = 3000},    // blocks shared past record 8190
       {.cars = 3, .last_car_colours = 5, .colour_names = 2},
   };
   for (const auto& size : sizes) {
@@ -249,7 +265,8 @@ TEST(Report, StopsAtTheFirstLineThatDoesNotGoOut) {
 }
 
 TEST(ReportFile, MessagesNameTheReportPath) {
-  EXPECT_EQ(ReportFailureMessage("/opt/cc/colors.txt", {ReportFailure::Create}), "/opt/cc/colors.txt - File Create Error");
+  EXPECT_EQ(ReportFailureMessage("/opt/cc/colors.txt", {ReportFailure::Create}),
+            "/opt/cc/colors.txt - File Create Error");
   EXPECT_EQ(ReportFailureMessage("colors.txt", {ReportFailure::Write}), "colors.txt - File Write Error");
 }
 

@@ -57,6 +57,8 @@ inline std::vector<std::string> WriteSet(const TempDir& dir, const TestSet& set)
   return paths;
 }
 
-inline std::string SourcePath(const std::string& relative) { return std::string(CARCOLOR_SOURCE_DIR) + "/" + relative; }
+inline std::string SourcePath(const std::string& relative) {
+  return std::string(CARCOLOR_SOURCE_DIR) + "/" + relative;
+}
 
 }  // namespace carcolor::testing

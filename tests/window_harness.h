@@ -25,9 +25,9 @@ namespace carcolor::testing {
 
 // What a test saw of one modal window.
 struct ModalSeen {
-  std::string kind;   // "dialog" or "message"
+  std::string kind;  // "dialog" or "message"
   std::string title;
-  std::string text;   // the message, or the file name the dialog offered
+  std::string text;  // the message, or the file name the dialog offered
 };
 
 class WindowHarness {

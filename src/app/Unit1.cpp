@@ -46,17 +46,41 @@ struct TForm1::LoadCommand {
 };
 
 const TForm1::LoadCommand TForm1::kLoadCommands[3] = {
-    {&TForm1::Button1, "Pick colortext file", ".cclatain", &TForm1::TextData, &TForm1::TextSize,
-     carcolor::InputKind::ColorText, true, {&TForm1::Button2, &TForm1::Button3}},
-    {&TForm1::Button2, "Pick colordata file", ".carcolor", &TForm1::ColorData, &TForm1::ColorSize,
-     carcolor::InputKind::ColorData, false, {&TForm1::Button1, &TForm1::Button3}},
-    {&TForm1::Button3, "Pick carinfo file", ".carinfo", &TForm1::CarInfoData, &TForm1::CarInfoSize,
-     carcolor::InputKind::CarInfo, false, {&TForm1::Button1, &TForm1::Button2}},
+    {&TForm1::Button1,
+     "Pick colortext file",
+     ".cclatain",
+     &TForm1::TextData,
+     &TForm1::TextSize,
+     carcolor::InputKind::ColorText,
+     true,
+     {&TForm1::Button2, &TForm1::Button3}},
+    {&TForm1::Button2,
+     "Pick colordata file",
+     ".carcolor",
+     &TForm1::ColorData,
+     &TForm1::ColorSize,
+     carcolor::InputKind::ColorData,
+     false,
+     {&TForm1::Button1, &TForm1::Button3}},
+    {&TForm1::Button3,
+     "Pick carinfo file",
+     ".carinfo",
+     &TForm1::CarInfoData,
+     &TForm1::CarInfoSize,
+     carcolor::InputKind::CarInfo,
+     false,
+     {&TForm1::Button1, &TForm1::Button2}},
 };
 
-void TForm1::Button1Click(TObject*) { Load(kLoadCommands[0]); }
-void TForm1::Button2Click(TObject*) { Load(kLoadCommands[1]); }
-void TForm1::Button3Click(TObject*) { Load(kLoadCommands[2]); }
+void TForm1::Button1Click(TObject*) {
+  Load(kLoadCommands[0]);
+}
+void TForm1::Button2Click(TObject*) {
+  Load(kLoadCommands[1]);
+}
+void TForm1::Button3Click(TObject*) {
+  Load(kLoadCommands[2]);
+}
 
 void TForm1::Load(const LoadCommand& command) {
   TButton& button = *(this->*command.button);

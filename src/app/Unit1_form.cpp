@@ -26,12 +26,14 @@ const TFormResource<TForm1>& TForm1::Resource() {
                                   .Caption = "Load all three files, then extract",
                                   .Alignment = TAlignment::taCenter,
                                   .AutoSize = false}},
-          TButtonResource<TForm1>{&TForm1::Button1,
-                                  {.Name = "Button1", .Bounds = {16, 8, 81, 25}, .Caption = "Pick textfile", .TabOrder = 0},
-                                  &TForm1::Button1Click},
-          TButtonResource<TForm1>{&TForm1::Button2,
-                                  {.Name = "Button2", .Bounds = {104, 8, 83, 25}, .Caption = "Pick datafile", .TabOrder = 1},
-                                  &TForm1::Button2Click},
+          TButtonResource<TForm1>{
+              &TForm1::Button1,
+              {.Name = "Button1", .Bounds = {16, 8, 81, 25}, .Caption = "Pick textfile", .TabOrder = 0},
+              &TForm1::Button1Click},
+          TButtonResource<TForm1>{
+              &TForm1::Button2,
+              {.Name = "Button2", .Bounds = {104, 8, 83, 25}, .Caption = "Pick datafile", .TabOrder = 1},
+              &TForm1::Button2Click},
           TButtonResource<TForm1>{&TForm1::Button4,
                                   {.Name = "Button4",
                                    .Bounds = {104, 40, 83, 25},
@@ -39,9 +41,10 @@ const TFormResource<TForm1>& TForm1::Resource() {
                                    .TabOrder = 2,
                                    .Enabled = false},
                                   &TForm1::Button4Click},
-          TButtonResource<TForm1>{&TForm1::Button3,
-                                  {.Name = "Button3", .Bounds = {16, 40, 81, 25}, .Caption = "Pick carinfo", .TabOrder = 3},
-                                  &TForm1::Button3Click},
+          TButtonResource<TForm1>{
+              &TForm1::Button3,
+              {.Name = "Button3", .Bounds = {16, 40, 81, 25}, .Caption = "Pick carinfo", .TabOrder = 3},
+              &TForm1::Button3Click},
           TOpenDialogResource<TForm1>{&TForm1::OpenDialog1, {.Name = "OpenDialog1", .Filter = "All Files|*.*"}},
       }};
   return resource;

@@ -64,10 +64,10 @@ struct Inconsistency {
     NameOutside,        // colortext: the name the entry points at
   };
   Problem problem;
-  std::int64_t car = 0;         // from 0
+  std::int64_t car = 0;  // from 0
   std::int64_t car_count = 0;
-  std::int64_t colour = 0;      // from 0; for the colortext problems
-  std::uint16_t name_index = 0; // for the colortext problems
+  std::int64_t colour = 0;       // from 0; for the colortext problems
+  std::uint16_t name_index = 0;  // for the colortext problems
 };
 
 // A sentence for the user, such as "The carinfo file is inconsistent at car 3

@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 
 #include "forms/forms.h"
 #include "forms/native_access.h"
@@ -23,14 +23,22 @@ TApplication* Application = nullptr;
 
 namespace {
 
-QString ToQt(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
-std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+QString ToQt(std::string_view text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string FromQt(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
 
 // Faces with the metrics of the classic Windows dialog font, for systems that
 // lack it; after them the toolkit's own sans-serif choice applies.
 QStringList FontFamilies(std::string_view name) {
   QStringList families{ToQt(name)};
-  if (name == "MS Sans Serif") families << "Microsoft Sans Serif" << "Liberation Sans" << "Arimo" << "Arial";
+  if (name == "MS Sans Serif")
+    families << "Microsoft Sans Serif"
+             << "Liberation Sans"
+             << "Arimo"
+             << "Arial";
   return families;
 }
 
@@ -64,8 +72,8 @@ class PushButton final : public QPushButton {
 }  // namespace
 
 struct TControl::Native {
-  QWidget* widget;         // owned by the form's window
-  TForm::Window* window;   // the form's window
+  QWidget* widget;        // owned by the form's window
+  TForm::Window* window;  // the form's window
 };
 
 TControl::TControl(std::unique_ptr<Native> native) : native_(std::move(native)) {}
@@ -91,7 +99,9 @@ struct TForm::Window {
 
 // ---- Buttons and labels ---------------------------------------------------------
 
-bool TButton::Enabled() const { return native_->widget->isEnabled(); }
+bool TButton::Enabled() const {
+  return native_->widget->isEnabled();
+}
 
 void TButton::SetEnabled(bool enabled) {
   QWidget* button = native_->widget;
@@ -110,23 +120,33 @@ void TButton::SetEnabled(bool enabled) {
   button->repaint();
 }
 
-std::string TButton::Caption() const { return FromQt(static_cast<QPushButton*>(native_->widget)->text()); }
+std::string TButton::Caption() const {
+  return FromQt(static_cast<QPushButton*>(native_->widget)->text());
+}
 
 void TButton::SetCaption(const std::string& caption) {
   static_cast<QPushButton*>(native_->widget)->setText(ToQt(caption));
   native_->widget->repaint();
 }
 
-std::string TLabel::Caption() const { return FromQt(static_cast<QLabel*>(native_->widget)->text()); }
+std::string TLabel::Caption() const {
+  return FromQt(static_cast<QLabel*>(native_->widget)->text());
+}
 
 // ---- Forms -----------------------------------------------------------------
 
 TForm::TForm(TComponent*) : window_(std::make_unique<Window>()) {}
 TForm::~TForm() = default;
 
-std::string TForm::Caption() const { return FromQt(window_->widget.windowTitle()); }
-int TForm::ClientWidth() const { return window_->widget.width(); }
-int TForm::ClientHeight() const { return window_->widget.height(); }
+std::string TForm::Caption() const {
+  return FromQt(window_->widget.windowTitle());
+}
+int TForm::ClientWidth() const {
+  return window_->widget.width();
+}
+int TForm::ClientHeight() const {
+  return window_->widget.height();
+}
 
 void TForm::ApplyProperties(const TFormProperties& properties) {
   QWidget& widget = window_->widget;
@@ -142,8 +162,8 @@ void TForm::ApplyProperties(const TFormProperties& properties) {
   QFont font;
   font.setFamilies(FontFamilies(properties.FontName));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(std::max(1, MulDiv(properties.FontHeight < 0 ? -properties.FontHeight : properties.FontHeight,
-                                       dpi, properties.PixelsPerInch)));
+  font.setPixelSize(std::max(1, MulDiv(properties.FontHeight < 0 ? -properties.FontHeight : properties.FontHeight, dpi,
+                                       properties.PixelsPerInch)));
   widget.setFont(font);
   // The text height as the layout's home platform measures it: ascent and
   // descent each rounded up.
@@ -160,7 +180,7 @@ TLabel& TForm::AddLabel(const TLabelProperties& properties) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(false);
   label->setAutoFillBackground(true);
-  const Qt::Alignment horizontal = properties.Alignment == TAlignment::taCenter        ? Qt::AlignHCenter
+  const Qt::Alignment horizontal = properties.Alignment == TAlignment::taCenter         ? Qt::AlignHCenter
                                    : properties.Alignment == TAlignment::taRightJustify ? Qt::AlignRight
                                                                                         : Qt::AlignLeft;
   label->setAlignment(horizontal | Qt::AlignTop);
@@ -222,8 +242,12 @@ void TForm::Show() {
   }
 }
 
-QWidget* NativeAccess::Widget(const TControl& control) { return control.native_->widget; }
-QWidget* NativeAccess::Window(const TForm& form) { return &form.window_->widget; }
+QWidget* NativeAccess::Widget(const TControl& control) {
+  return control.native_->widget;
+}
+QWidget* NativeAccess::Window(const TForm& form) {
+  return &form.window_->widget;
+}
 
 // ---- The open dialog and the message box ------------------------------------
 
@@ -247,7 +271,7 @@ QStringList NameFilters(const std::string& filter) {
 
 QWidget* MainWindow() {
   return Application != nullptr && Application->MainForm() != nullptr ? NativeAccess::Window(*Application->MainForm())
-                                                                        : nullptr;
+                                                                      : nullptr;
 }
 
 // A window uncovered by a closed dialog is drawn again before the caller's
@@ -296,7 +320,9 @@ struct TApplication::Toolkit {
   std::unique_ptr<QApplication> application;  // when this object made it
 };
 
-TApplication::TApplication() : toolkit_(std::make_unique<Toolkit>()) { Application = this; }
+TApplication::TApplication() : toolkit_(std::make_unique<Toolkit>()) {
+  Application = this;
+}
 
 TApplication::~TApplication() {
   DestroyForms();
@@ -340,14 +366,18 @@ void TApplication::Run() {
   QApplication::exec();
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TApplication::Terminate() {
   terminated_ = true;
   QCoreApplication::exit(0);
 }
 
-void TApplication::ShowException(const std::exception& exception) { ShowMessage(exception.what()); }
+void TApplication::ShowException(const std::exception& exception) {
+  ShowMessage(exception.what());
+}
 
 void Dispatch(const TNotifyEvent& handler, TObject* sender) {
   if (!handler) return;

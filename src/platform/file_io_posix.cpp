@@ -1,5 +1,3 @@
-#include "platform/file_io.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -10,6 +8,8 @@
 #include <csignal>
 #include <cstdint>
 #include <limits>
+
+#include "platform/file_io.h"
 
 namespace rtl {
 namespace {
@@ -137,8 +137,12 @@ std::int32_t FileWrite(FileHandle handle, std::span<const std::byte> bytes) {
   return static_cast<std::int32_t>(done);
 }
 
-void FileClose(FileHandle handle) { ::close(handle); }
+void FileClose(FileHandle handle) {
+  ::close(handle);
+}
 
-FileHandle StandardOutput() { return STDOUT_FILENO; }
+FileHandle StandardOutput() {
+  return STDOUT_FILENO;
+}
 
 }  // namespace rtl

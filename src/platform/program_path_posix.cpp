@@ -1,9 +1,9 @@
-#include "platform/program_path.h"
-
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+
+#include "platform/program_path.h"
 
 namespace platform {
 
