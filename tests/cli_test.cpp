@@ -184,6 +184,7 @@ TEST(CarcolorReport, UsageHelpAndVersion) {
       {{inputs[0], inputs[1], inputs[2], inputs[2]}, 2, false, true},
       {{"-x", inputs[0], inputs[1], inputs[2]}, 2, false, true},
       {{inputs[0], inputs[1], inputs[2], "-o"}, 2, false, true},
+      {{"-f"}, 2, false, true},
       {{"-h"}, 0, true, false},
       {{"--help"}, 0, true, false},
   };
@@ -191,9 +192,14 @@ TEST(CarcolorReport, UsageHelpAndVersion) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const auto result = RunProcess(Command(c.args, {}));
     EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(result.out.find("Usage: carcolor-report [-o FILE] COLORTEXT COLORDATA CARINFO") == 0, c.usage_on_stdout);
+    EXPECT_EQ(result.out.find("Usage: carcolor-report [-o FILE] [--format FORMAT] COLORTEXT COLORDATA CARINFO") == 0, c.usage_on_stdout);
     EXPECT_EQ(result.err.find("Usage: carcolor-report") != std::string::npos, c.usage_on_stderr);
   }
+  const auto unknown = RunProcess(Command({"--format=xml"}, inputs));
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.err, "carcolor-report: unknown format \"xml\": use text, html, csv or json\n");
+  EXPECT_EQ(unknown.out, "");
+
   const auto version = RunProcess({kTool, "--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "carcolor-report 1.0.0\n");

@@ -78,6 +78,11 @@ struct Colour {
   std::uint8_t byte;
   std::uint16_t word;  // red in bits 0-4, green 5-9, blue 10-14
   std::string_view name;
+
+  // The 5-bit components, 0 to 31.
+  unsigned red() const noexcept { return word & 31u; }
+  unsigned green() const noexcept { return (word >> 5) & 31u; }
+  unsigned blue() const noexcept { return (word >> 10) & 31u; }
 };
 
 // One car, checked whole: every colour of it can be read.

@@ -32,9 +32,7 @@ constexpr auto kComponentDigits = [] {
   return digits;
 }();
 
-void PutComponent(char* out, unsigned word) {
-  std::memcpy(out, kComponentDigits[word & 31].data(), 3);
-}
+void PutComponent(char* out, unsigned component) { std::memcpy(out, kComponentDigits[component & 31].data(), 3); }
 
 // Builds the lines in one buffer that keeps its capacity, so nothing is
 // allocated per line and a name of any length comes out whole. Each line goes
@@ -62,9 +60,9 @@ class LineWriter {
     kColourHead.copy(out, kColourHead.size());
     out[15] = kHexDigits[colour.byte >> 4];
     out[16] = kHexDigits[colour.byte & 0xF];
-    PutComponent(out + 21, colour.word);
-    PutComponent(out + 27, colour.word >> 5u);
-    PutComponent(out + 33, colour.word >> 10u);
+    PutComponent(out + 21, colour.red());
+    PutComponent(out + 27, colour.green());
+    PutComponent(out + 33, colour.blue());
     return LineDone();
   }
 
@@ -101,29 +99,34 @@ class LineWriter {
 
 }  // namespace
 
-ReportResult WriteReport(const CarSet& set, LineSink& sink, std::size_t batch_bytes) {
+ReportResult WalkCars(const CarSet& set, const CarVisitor& visit) {
   CarWalk walk(set);
   const auto count = walk.CarCount();
   if (const auto* inconsistency = std::get_if<Inconsistency>(&count))
     return {ReportFailure::Inconsistent, *inconsistency};
   const std::int64_t car_count = std::get<std::int64_t>(count);
 
-  LineWriter writer(sink, batch_bytes);
   for (std::int64_t index = 0; index < car_count; ++index) {
     const auto read = walk.ReadCar(index, car_count);
-    if (const auto* inconsistency = std::get_if<Inconsistency>(&read)) {
-      // The lines before the car are kept.
-      if (!writer.Flush()) return {ReportFailure::Write};
+    if (const auto* inconsistency = std::get_if<Inconsistency>(&read))
       return {ReportFailure::Inconsistent, *inconsistency};
-    }
-    const Car& car = std::get<Car>(read);
-    if (!writer.CarLine(car)) return {ReportFailure::Write};
-    for (std::int64_t j = 0; j < car.colour_count; ++j) {
-      if (!writer.ColourLine(walk.ReadColour(car, j))) return {ReportFailure::Write};
-    }
+    if (!visit(index, std::get<Car>(read), walk)) return {ReportFailure::Write};
   }
-  if (!writer.Flush()) return {ReportFailure::Write};
   return {};
+}
+
+ReportResult WriteReport(const CarSet& set, LineSink& sink, std::size_t batch_bytes) {
+  LineWriter writer(sink, batch_bytes);
+  const ReportResult result = WalkCars(set, [&](std::int64_t, const Car& car, const CarWalk& walk) {
+    if (!writer.CarLine(car)) return false;
+    for (std::int64_t j = 0; j < car.colour_count; ++j) {
+      if (!writer.ColourLine(walk.ReadColour(car, j))) return false;
+    }
+    return true;
+  });
+  // The lines before an inconsistent car are kept.
+  if (result.failure != ReportFailure::Write && !writer.Flush()) return {ReportFailure::Write};
+  return result;
 }
 
 bool FileSink::Write(std::string_view lines) {

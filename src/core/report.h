@@ -5,6 +5,7 @@
 //                  05 (R:248 G:000 B:000) Red
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,13 @@ struct ReportResult {
   ReportFailure failure = ReportFailure::None;
   Inconsistency inconsistency{};  // when failure is Inconsistent
 };
+
+// Gets each car of a set in order, checked whole, with the walk that reads
+// its colours; false stops the walk as a write failure.
+using CarVisitor = std::function<bool(std::int64_t index, const Car& car, const CarWalk& walk)>;
+
+// Visits the cars of `set` up to the first one that cannot be read whole.
+ReportResult WalkCars(const CarSet& set, const CarVisitor& visit);
 
 // Writes the report of `set` line by line, or, with `batch_bytes` above zero,
 // in batches of whole lines of at least that many bytes (the last one
