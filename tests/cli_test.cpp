@@ -15,16 +15,12 @@ namespace {
 
 using testing::ReadFile;
 using testing::RunProcess;
+using testing::SampleInputs;
 using testing::SourcePath;
 using testing::TempDir;
 using testing::WriteFile;
 
 const std::string kTool = CARCOLOR_REPORT_BINARY;
-
-std::vector<std::string> SampleInputs() {
-  return {SourcePath("examples/sample.cclatain"), SourcePath("examples/sample.carcolor"),
-          SourcePath("examples/sample.carinfo")};
-}
 
 std::vector<std::string> Command(std::vector<std::string> options, const std::vector<std::string>& inputs) {
   options.insert(options.begin(), kTool);

@@ -61,4 +61,10 @@ inline std::string SourcePath(const std::string& relative) {
   return std::string(CARCOLOR_SOURCE_DIR) + "/" + relative;
 }
 
+// The worked example set in examples/: colortext, colordata, carinfo.
+inline std::vector<std::string> SampleInputs() {
+  return {SourcePath("examples/sample.cclatain"), SourcePath("examples/sample.carcolor"),
+          SourcePath("examples/sample.carinfo")};
+}
+
 }  // namespace carcolor::testing

@@ -109,7 +109,9 @@ body { font: 15px/1.45 system-ui, "Segoe UI", Roboto, "Helvetica Neue", Arial, s
        background: #fff; max-width: 60rem; margin: 2rem auto; padding: 0 1.25rem; }
 h1 { font-size: 1.6rem; font-weight: 600; margin: 0 0 .3rem; }
 .legend { color: #59636e; margin: 0 0 2rem; max-width: 44rem; }
-table { border-collapse: collapse; width: 100%; margin: 0 0 1.75rem; break-inside: avoid; }
+table { border-collapse: collapse; table-layout: fixed; width: 100%; margin: 0 0 1.75rem; break-inside: avoid; }
+th:first-child { width: 9.5rem; }
+th.num { width: 4.5rem; }
 caption { text-align: left; font-size: 1.05rem; font-weight: 600; padding: 0 0 .4rem; }
 caption .id { font: .95rem ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace;
               color: #59636e; margin-right: .8rem; }

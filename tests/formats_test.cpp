@@ -1,0 +1,264 @@
+// carcolor-report --format html, csv and json, run as a process; the page is
+// read back as XML and the JSON with Qt's parser.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamReader>
+#include <map>
+#include <vector>
+
+#include "broken_sets.h"
+#include "process.h"
+#include "set_builder.h"
+#include "test_files.h"
+
+namespace carcolor {
+namespace {
+
+using testing::ReadFile;
+using testing::RunProcess;
+using testing::SampleInputs;
+using testing::SourcePath;
+using testing::TempDir;
+
+const std::string kTool = CARCOLOR_REPORT_BINARY;
+
+testing::ProcessResult RunTool(const std::string& format, const std::vector<std::string>& inputs,
+                               std::vector<std::string> options = {}) {
+  std::vector<std::string> argv = {kTool, "--format", format};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), inputs.begin(), inputs.end());
+  return RunProcess(argv);
+}
+
+QJsonArray ParseJson(const std::string& text) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  EXPECT_TRUE(document.isArray());
+  return document.array();
+}
+
+// What a page shows, read back as XML: each car's caption text, each colour
+// row's cells, each swatch's colour, the footer and any stop notice.
+struct Page {
+  std::vector<std::string> captions;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> swatches;
+  std::string footer, stopped;
+};
+
+Page ParsePage(const std::string& html) {
+  Page page;
+  QXmlStreamReader xml(QByteArray::fromStdString(html));
+  std::string* text = nullptr;  // the element whose text is being gathered
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const QString name = xml.name().toString();
+      const QString css_class = xml.attributes().value("class").toString();
+      if (name == "caption") text = &page.captions.emplace_back();
+      if (name == "tr" && !page.captions.empty()) page.rows.emplace_back();
+      if (name == "td") text = &page.rows.back().emplace_back();
+      if (css_class == "swatch") page.swatches.push_back(xml.attributes().value("style").toString().toStdString());
+      if (name == "footer") text = &page.footer;
+      if (css_class == "stopped") text = &page.stopped;
+    } else if (xml.isCharacters() && text != nullptr) {
+      *text += xml.text().toString().toStdString();
+    } else if (xml.isEndElement()) {
+      const QString name = xml.name().toString();
+      if (name == "caption" || name == "td" || name == "footer" || name == "p") text = nullptr;
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+  // Header rows hold no cells.
+  std::erase_if(page.rows, [](const std::vector<std::string>& row) { return row.empty(); });
+  return page;
+}
+
+TEST(Formats, SampleSetInEachFormat) {
+  for (const std::string format : {"html", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const std::string expected = ReadFile(SourcePath("tests/data/sample-colors." + format));
+    const auto result = RunTool(format, SampleInputs());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, expected);
+  }
+  EXPECT_EQ(RunTool("text", SampleInputs()).out, ReadFile(SourcePath("examples/sample-colors.txt")));
+
+  const Page page = ParsePage(RunTool("html", SampleInputs()).out);
+  EXPECT_EQ(page.captions, (std::vector<std::string>{"0002 0010[R]Coupe", "0002 0011Van"}));
+  ASSERT_EQ(page.rows.size(), 3u);
+  EXPECT_EQ(page.rows[0], (std::vector<std::string>{"#FF0000", "05", "248", "0", "0", "Red"}));
+  EXPECT_EQ(page.footer, "2 cars, 3 colours.");
+
+  const QJsonArray cars = ParseJson(RunTool("json", SampleInputs()).out);
+  ASSERT_EQ(cars.size(), 2);
+  EXPECT_EQ(cars[0].toObject()["identifier"].toString(), "00020010");
+  EXPECT_EQ(cars[0].toObject()["marked"].toBool(), true);
+  EXPECT_EQ(cars[1].toObject()["colours"].toArray()[0].toObject()["word"].toString(), "C101");
+}
+
+TEST(Formats, SwatchesStretchEachComponentToTheFullRange) {
+  // Words with red, green and blue 0/1/16/30/31 in turn.
+  const std::vector<std::pair<std::uint16_t, std::string>> cases = {
+      {0x0000, "#000000"}, {0x7FFF, "#FFFFFF"}, {0x001F, "#FF0000"}, {0x03E0, "#00FF00"}, {0x7C00, "#0000FF"},
+      {0x0001, "#080000"}, {0x0010, "#840000"}, {0x001E, "#F70000"}, {0xC210, "#848484"},
+  };
+  std::vector<testing::TestColour> colours;
+  for (const auto& [word, rgb] : cases) colours.push_back({0, word, 0});
+  TempDir dir;
+  const auto inputs = testing::WriteSet(dir, testing::BuildSet({"c"}, {{1, colours, false, "car"}}));
+  const Page page = ParsePage(RunTool("html", inputs).out);
+  ASSERT_EQ(page.swatches.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(page.swatches[i], "background-color: " + cases[i].second) << i;
+    EXPECT_EQ(page.rows[i][0], cases[i].second);
+  }
+}
+
+// Names that need escaping or decoding, as raw bytes.
+const std::vector<std::string> kHostileNames = {
+    "<b>Fish & \"Chips\"</b>",        // markup and quotes
+    "a,b",                            // a comma
+    "say \"hi\"",                     // quotes
+    "two\r\nlines",                   // a line break
+    std::string("\x01\x1f\x7f", 3),   // control bytes
+    "\x80 \xe9t\xe9 \x9f \x81 \xff",  // Windows-1252: euro, e acute, Y diaeresis, undefined, y diaeresis
+    "'single'",
+};
+const std::vector<std::u16string> kDecodedNames = {
+    u"<b>Fish & \"Chips\"</b>",
+    u"a,b",
+    u"say \"hi\"",
+    u"two\r\nlines",
+    u"\u0001\u001f\u007f",
+    u"\u20ac \u00e9t\u00e9 \u0178 \u0081 \u00ff",
+    u"'single'",
+};
+
+testing::TestSet HostileNameSet() {
+  std::vector<testing::TestCar> cars;
+  for (std::size_t k = 0; k < kHostileNames.size(); ++k)
+    cars.push_back(
+        {static_cast<std::uint32_t>(k), {{static_cast<std::uint16_t>(k), 0x1234, 0xAB}}, k % 2 == 0, kHostileNames[k]});
+  return testing::BuildSet(kHostileNames, cars);
+}
+
+TEST(Formats, JsonDecodesWindows1252AndEscapesEverythingElse) {
+  TempDir dir;
+  const auto result = RunTool("json", testing::WriteSet(dir, HostileNameSet()));
+  EXPECT_EQ(result.exit_code, 0);
+  const QJsonArray cars = ParseJson(result.out);
+  ASSERT_EQ(cars.size(), static_cast<qsizetype>(kDecodedNames.size()));
+  for (std::size_t k = 0; k < kDecodedNames.size(); ++k) {
+    SCOPED_TRACE(k);
+    const QJsonObject car = cars[static_cast<qsizetype>(k)].toObject();
+    const QString expected = QString::fromStdU16String(kDecodedNames[k]);
+    EXPECT_EQ(car["name"].toString(), expected);
+    EXPECT_EQ(car["marked"].toBool(), k % 2 == 0);
+    EXPECT_EQ(car["colours"].toArray()[0].toObject()["name"].toString(), expected);
+    EXPECT_EQ(car["colours"].toArray()[0].toObject()["byte"].toString(), "AB");
+  }
+  // Control characters are escaped, not written raw.
+  EXPECT_NE(result.out.find(R"("\u0001\u001F\u007F")"), std::string::npos);
+  EXPECT_NE(result.out.find(R"("two\r\nlines")"), std::string::npos);
+  EXPECT_NE(result.out.find("\"\xE2\x82\xAC \xC3\xA9t\xC3\xA9 \xC5\xB8 \\u0081 \xC3\xBF\""), std::string::npos);
+}
+
+TEST(Formats, PageEscapesMarkupAndShowsControlsAsReplacements) {
+  TempDir dir;
+  const auto result = RunTool("html", testing::WriteSet(dir, HostileNameSet()));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out.find("<b>"), std::string::npos);
+  const Page page = ParsePage(result.out);
+  ASSERT_EQ(page.rows.size(), kDecodedNames.size());
+  for (std::size_t k = 0; k < kDecodedNames.size(); ++k) {
+    SCOPED_TRACE(k);
+    QString shown = QString::fromStdU16String(kDecodedNames[k]);
+    for (QChar& c : shown)
+      if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QChar(0xFFFD);
+    EXPECT_EQ(QString::fromStdString(page.rows[k].back()), shown);
+    EXPECT_TRUE(QString::fromStdString(page.captions[k]).endsWith(shown));
+  }
+}
+
+TEST(Formats, CsvQuotesAsRfc4180AndPassesBytesThrough) {
+  TempDir dir;
+  const auto result = RunTool("csv", testing::WriteSet(dir, HostileNameSet()));
+  EXPECT_EQ(result.exit_code, 0);
+  const std::vector<std::string> fields = {
+      "\"<b>Fish & \"\"Chips\"\"</b>\"",
+      "\"a,b\"",
+      "\"say \"\"hi\"\"\"",
+      "\"two\r\nlines\"",
+      std::string("\x01\x1f\x7f", 3),
+      "\x80 \xe9t\xe9 \x9f \x81 \xff",
+      "'single'",
+  };
+  std::string expected = "car_index,identifier,marked,car_name,colour_index,byte,red,green,blue,word,colour_name\r\n";
+  for (std::size_t k = 0; k < fields.size(); ++k)
+    expected += std::to_string(k) + ",0000000" + std::to_string(k) + "," + (k % 2 == 0 ? "1" : "0") + "," + fields[k] +
+                ",0,AB,160,136,32,1234," + fields[k] + "\r\n";
+  EXPECT_EQ(result.out, expected);
+}
+
+TEST(Formats, CarWithoutColoursKeepsItsPlace) {
+  TempDir dir;
+  const auto inputs = testing::WriteSet(dir, testing::BuildSet({"Red"}, {{7, {}, true, "Bare"}}));
+  EXPECT_EQ(RunTool("csv", inputs).out,
+            "car_index,identifier,marked,car_name,colour_index,byte,red,green,blue,word,colour_name\r\n"
+            "0,00000007,1,Bare,,,,,,,\r\n");
+  const QJsonArray cars = ParseJson(RunTool("json", inputs).out);
+  ASSERT_EQ(cars.size(), 1);
+  EXPECT_TRUE(cars[0].toObject()["colours"].toArray().isEmpty());
+  const Page page = ParsePage(RunTool("html", inputs).out);
+  EXPECT_EQ(page.rows, (std::vector<std::vector<std::string>>{{"No colours"}}));
+}
+
+TEST(Formats, MalformedSetsKeepTheCarsBeforeAndCloseTheDocument) {
+  TempDir dir;
+  for (const testing::BrokenCase& c : testing::BrokenCases()) {
+    SCOPED_TRACE(c.why);
+    const auto inputs = testing::WriteSet(dir, c.set);
+    const auto text = RunTool("text", inputs);
+    std::size_t cars = 0;  // complete cars in the text report: its lines that do not start with spaces
+    for (std::size_t at = 0; at < text.out.size(); at = text.out.find("\r\n", at) + 2)
+      if (text.out[at] != ' ') ++cars;
+
+    const auto json = RunTool("json", inputs);
+    EXPECT_EQ(json.exit_code, 1);
+    EXPECT_EQ(json.err, c.message + "\n");
+    EXPECT_EQ(ParseJson(json.out).size(), static_cast<qsizetype>(cars));
+
+    const auto html = RunTool("html", inputs);
+    EXPECT_EQ(html.exit_code, 1);
+    EXPECT_EQ(html.err, c.message + "\n");
+    const Page page = ParsePage(html.out);
+    EXPECT_EQ(page.captions.size(), cars);
+    EXPECT_EQ(page.stopped, "The report stops here. " + c.message);
+
+    const auto csv = RunTool("csv", inputs);
+    EXPECT_EQ(csv.exit_code, 1);
+    EXPECT_EQ(csv.err, c.message + "\n");
+    std::map<std::string, int> car_indices;
+    for (std::size_t at = csv.out.find("\r\n") + 2; at < csv.out.size(); at = csv.out.find("\r\n", at) + 2)
+      ++car_indices[csv.out.substr(at, csv.out.find(',', at) - at)];
+    EXPECT_EQ(car_indices.size(), cars);
+  }
+}
+
+TEST(Formats, WriteFailuresAreReported) {
+  for (const std::string format : {"html", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const auto result = RunTool(format, SampleInputs(), {"-o", "/dev/full"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "/dev/full - File Write Error\n");
+  }
+}
+
+}  // namespace
+}  // namespace carcolor
