@@ -1,12 +1,16 @@
 // The report over three arbitrary images. Input: two little-endian 16-bit
 // lengths (colortext, colordata), then the three files one after the other.
-// Every line written must be a whole car line or colour line.
+// Every line written must be a whole car line or colour line, batches must
+// hold the same text, and the other formats must come out closed, as UTF-8
+// where they decode names, with no raw control characters but line feeds.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "cli/formats.h"
 #include "core/report.h"
 
 namespace {
@@ -48,6 +52,29 @@ class CheckingSink final : public carcolor::LineSink {
   }
 };
 
+class CollectingSink final : public carcolor::LineSink {
+ public:
+  bool Write(std::string_view lines) override {
+    text += lines;
+    return true;
+  }
+  std::string text;
+};
+
+void CheckDecodedDocument(std::string_view text, std::string_view ending) {
+  if (!text.ends_with(ending)) std::abort();
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 && byte != '\n') std::abort();
+    // Lead byte, then as many continuation bytes as it announces.
+    const std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2 : byte >= 0xE0 && byte < 0xF0 ? 3 : 0;
+    if (length == 0 || at + length > text.size()) std::abort();
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) std::abort();
+    at += length;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,9 +84,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* at = data + 4;
   const Image text(at, text_size), colordata(at + text_size, data_size),
       info(at + text_size + data_size, size - 4 - text_size - data_size);
+  const carcolor::CarSet set{text.view(), colordata.view(), info.view()};
   CheckingSink sink;
-  const carcolor::ReportResult result = carcolor::WriteReport({text.view(), colordata.view(), info.view()}, sink);
+  const carcolor::ReportResult result = carcolor::WriteReport(set, sink);
   if (result.failure == carcolor::ReportFailure::Inconsistent && carcolor::Describe(result.inconsistency).empty())
     std::abort();
+
+  CollectingSink lines, batches;
+  carcolor::WriteReport(set, lines);
+  carcolor::WriteReport(set, batches, 100);
+  if (lines.text != batches.text) std::abort();
+
+  using carcolor::ReportFormat;
+  for (const ReportFormat format : {ReportFormat::Html, ReportFormat::Csv, ReportFormat::Json}) {
+    CollectingSink document;
+    const carcolor::ReportResult formatted = carcolor::WriteFormattedReport(format, set, document);
+    if (formatted.failure != result.failure) std::abort();
+    if (format == ReportFormat::Html) CheckDecodedDocument(document.text, "</html>\n");
+    if (format == ReportFormat::Json) CheckDecodedDocument(document.text, "\n]\n");
+  }
   return 0;
 }
