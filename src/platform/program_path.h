@@ -26,6 +26,10 @@ std::size_t GetModuleFileName(std::span<char> buffer);
 // cannot be had.
 std::string ProgramName();
 
+// The program's name as the system keeps it apart from the path, for when
+// the path cannot be had; empty where there is none.
+std::string SystemProgramName();
+
 // Cuts a zero-terminated path just after its last separator, keeping the
 // separator; a path without one becomes empty.
 void CutAfterLastSeparator(std::span<char> path);

@@ -1,0 +1,28 @@
+#include "platform/program_path.h"
+
+#include <cstring>
+
+namespace platform {
+
+std::string ProgramName() {
+  std::string path(kPathCapacity, '\0');
+  std::string name;
+  if (const std::size_t length = GetModuleFileName(path); length > 0) {
+    path.resize(length);
+    name = path.substr(path.find_last_of(kPathSeparator) + 1);
+  } else {
+    name = SystemProgramName();
+  }
+  if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+void CutAfterLastSeparator(std::span<char> path) {
+  if (path.empty()) return;
+  const std::size_t length = ::strnlen(path.data(), path.size() - 1);
+  std::size_t end = length;
+  while (end > 0 && path[end - 1] != kPathSeparator) --end;
+  path[end] = '\0';
+}
+
+}  // namespace platform
