@@ -19,8 +19,6 @@
 
 namespace forms {
 
-TApplication* Application = nullptr;
-
 namespace {
 
 QString ToQt(std::string_view text) {
@@ -208,14 +206,6 @@ TButton& TForm::AddButton(const TButtonProperties& properties) {
   return *component;
 }
 
-TOpenDialog& TForm::AddOpenDialog(const TOpenDialogProperties& properties) {
-  auto* dialog = new TOpenDialog(*this);
-  components_.emplace_back(dialog);
-  dialog->Name = properties.Name;
-  dialog->Filter = properties.Filter;
-  return *dialog;
-}
-
 void TForm::FinishReading() {
   auto& stops = window_->tab_stops;
   std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -340,25 +330,6 @@ void TApplication::Initialize() {
   if (!ProgramResources.MainIcon.empty()) QApplication::setWindowIcon(QIcon(QPixmap(ProgramResources.MainIcon.data())));
 }
 
-void TApplication::AddForm(std::unique_ptr<TForm> form) {
-  if (main_form_ == nullptr) main_form_ = form.get();
-  forms_.push_back(std::move(form));
-}
-
-void TApplication::DestroyForms() {
-  // OnDestroy runs while the form and its controls are whole.
-  while (!forms_.empty()) {
-    std::unique_ptr<TForm> form = std::move(forms_.back());
-    forms_.pop_back();
-    Dispatch(form->OnDestroy, form.get());
-    if (form.get() == main_form_) main_form_ = nullptr;
-  }
-}
-
-void TApplication::ShowMainForm() {
-  if (main_form_ != nullptr) main_form_->Show();
-}
-
 void TApplication::Run() {
   ShowMainForm();
   ProcessMessages();
@@ -373,19 +344,6 @@ void TApplication::ProcessMessages() {
 void TApplication::Terminate() {
   terminated_ = true;
   QCoreApplication::exit(0);
-}
-
-void TApplication::ShowException(const std::exception& exception) {
-  ShowMessage(exception.what());
-}
-
-void Dispatch(const TNotifyEvent& handler, TObject* sender) {
-  if (!handler) return;
-  try {
-    handler(sender);
-  } catch (const std::exception& exception) {
-    if (Application != nullptr) Application->ShowException(exception);
-  }
 }
 
 }  // namespace forms
