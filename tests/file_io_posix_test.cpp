@@ -1,0 +1,96 @@
+// The run-time file routines where only POSIX can set the scene: pipes,
+// signals, a full disk, the file-size limit.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "test_files.h"
+
+namespace rtl {
+namespace {
+
+using carcolor::testing::ReadFile;
+using carcolor::testing::TempDir;
+using carcolor::testing::WriteFile;
+
+std::span<const std::byte> Bytes(const std::string& text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// A writer that sends its bytes in pieces, pausing between them.
+pid_t SlowWriter(int fd, const std::string& text, int pieces, useconds_t pause) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::size_t step = text.size() / static_cast<std::size_t>(pieces);
+    for (std::size_t at = 0; at < text.size(); at += step) {
+      ::usleep(pause);
+      if (::write(fd, text.data() + at, std::min(step, text.size() - at)) < 0) ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  return child;
+}
+
+void NoteSignal(int) {}
+
+TEST(FileRead, CompletesShortAndInterruptedReads) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const std::string text(3000, 'x');
+  const pid_t writer = SlowWriter(pipe_fds[1], text, 3, 100'000);
+  ::close(pipe_fds[1]);
+
+  // An alarm without SA_RESTART interrupts the blocked read.
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  struct sigaction previous {};
+  ::sigaction(SIGALRM, &action, &previous);
+  itimerval timer{{0, 30'000}, {0, 30'000}};
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+
+  std::vector<std::byte> buffer(4000);
+  const std::int32_t got = FileRead(pipe_fds[0], buffer);
+
+  timer = {};
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  EXPECT_EQ(got, 3000);  // every piece, then the end of the stream
+}
+
+TEST(FileWrite, ReportsWhatAFullDiskTook) {
+  File full(FileCreate("/dev/full"));
+  ASSERT_TRUE(full.IsOpen());
+  EXPECT_EQ(FileWrite(full.Handle(), Bytes("line\r\n")), -1);
+}
+
+TEST(FileWrite, ReturnsThePartWrittenBelowTheFileSizeLimit) {
+  TempDir dir;
+  const std::string path = dir / "limited";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    File file(FileCreate(path.c_str()));
+    const std::int32_t first = FileWrite(file.Handle(), Bytes(std::string(150, 'a')));
+    const std::int32_t second = FileWrite(file.Handle(), Bytes("b"));
+    ::_exit(first == 100 && second == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(path), std::string(100, 'a'));
+}
+
+}  // namespace
+}  // namespace rtl
