@@ -16,13 +16,10 @@
 namespace rtl {
 namespace {
 
+using carcolor::testing::TextBytes;
 using carcolor::testing::ReadFile;
 using carcolor::testing::TempDir;
 using carcolor::testing::WriteFile;
-
-std::span<const std::byte> Bytes(const std::string& text) {
-  return std::as_bytes(std::span(text.data(), text.size()));
-}
 
 // A writer that sends its bytes in pieces, pausing between them.
 pid_t SlowWriter(int fd, const std::string& text, int pieces, useconds_t pause) {
@@ -70,7 +67,7 @@ TEST(FileRead, CompletesShortAndInterruptedReads) {
 TEST(FileWrite, ReportsWhatAFullDiskTook) {
   File full(FileCreate("/dev/full"));
   ASSERT_TRUE(full.IsOpen());
-  EXPECT_EQ(FileWrite(full.Handle(), Bytes("line\r\n")), -1);
+  EXPECT_EQ(FileWrite(full.Handle(), TextBytes("line\r\n")), -1);
 }
 
 TEST(FileWrite, ReturnsThePartWrittenBelowTheFileSizeLimit) {
@@ -81,8 +78,8 @@ TEST(FileWrite, ReturnsThePartWrittenBelowTheFileSizeLimit) {
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     File file(FileCreate(path.c_str()));
-    const std::int32_t first = FileWrite(file.Handle(), Bytes(std::string(150, 'a')));
-    const std::int32_t second = FileWrite(file.Handle(), Bytes("b"));
+    const std::int32_t first = FileWrite(file.Handle(), TextBytes(std::string(150, 'a')));
+    const std::int32_t second = FileWrite(file.Handle(), TextBytes("b"));
     ::_exit(first == 100 && second == -1 ? 0 : 1);
   }
   int status = 0;

@@ -12,13 +12,10 @@
 namespace rtl {
 namespace {
 
+using carcolor::testing::TextBytes;
 using carcolor::testing::ReadFile;
 using carcolor::testing::TempDir;
 using carcolor::testing::WriteFile;
-
-std::span<const std::byte> Bytes(const std::string& text) {
-  return std::as_bytes(std::span(text.data(), text.size()));
-}
 
 TEST(FileOpen, FailsForWhatIsNotAnOpenableFile) {
   TempDir dir;
@@ -49,7 +46,7 @@ TEST(FileCreate, EmptiesAnExistingFileAndCreatesAMissingOne) {
   {
     File file(FileCreate((dir / "old").c_str()));
     ASSERT_TRUE(file.IsOpen());
-    EXPECT_EQ(FileWrite(file.Handle(), Bytes("new")), 3);
+    EXPECT_EQ(FileWrite(file.Handle(), TextBytes("new")), 3);
   }
   EXPECT_EQ(ReadFile(dir / "old"), "new");
   File created(FileCreate((dir / "fresh").c_str()));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ inline void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// Text as the file routines take it.
+inline std::span<const std::byte> TextBytes(const std::string& text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
 }
 
 inline std::string ReadFile(const std::string& path) {
