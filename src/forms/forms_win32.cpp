@@ -1,12 +1,13 @@
 // The form framework on the Win32 API: a window with a dialog frame, BUTTON
 // and STATIC child controls, the common open dialog and the message box.
-#include <windows.h>
-
 #include <commdlg.h>
+#include <windows.h>
 #undef GetModuleFileName
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "forms/forms.h"
@@ -54,6 +55,7 @@ TControl::~TControl() = default;
 
 struct TForm::Window : FormState {
   HFONT font = nullptr;
+  HICON icon = nullptr;
   TFormProperties properties{};
   int scale_numerator = 1, scale_denominator = 1;
   bool shown = false;
@@ -65,6 +67,7 @@ struct TForm::Window : FormState {
   ~Window() {
     if (handle != nullptr) ::DestroyWindow(handle);
     if (font != nullptr) ::DeleteObject(font);
+    if (icon != nullptr) ::DestroyIcon(icon);
   }
 
   RECT Scaled(const TBounds& bounds) const {
@@ -87,6 +90,34 @@ struct TForm::Window : FormState {
 };
 
 namespace {
+
+// An icon from the XPM pictures of the form descriptions: one character per
+// pixel, colours as "#RRGGBB" or None for transparent.
+HICON IconFromXpm(TIconData xpm) {
+  int width = 0, height = 0, colours = 0, chars_per_pixel = 0;
+  if (xpm.empty() || std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &chars_per_pixel) != 4 ||
+      chars_per_pixel != 1 || width <= 0 || height <= 0 || xpm.size() < 1u + colours + height)
+    return nullptr;
+  std::array<std::uint32_t, 256> palette{};  // 0xAARRGGBB by character
+  for (int i = 1; i <= colours; ++i) {
+    unsigned rgb = 0;
+    const auto key = static_cast<unsigned char>(xpm[i][0]);
+    if (std::sscanf(xpm[i] + 1, " c #%6x", &rgb) == 1) palette[key] = 0xFF000000u | rgb;
+  }
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const char* row = xpm[1 + colours + y];
+    for (int x = 0; x < width && row[x] != '\0'; ++x)
+      pixels[static_cast<std::size_t>(y) * width + x] = palette[static_cast<unsigned char>(row[x])];
+  }
+  HBITMAP colour = ::CreateBitmap(width, height, 1, 32, pixels.data());
+  HBITMAP mask = ::CreateBitmap(width, height, 1, 1, nullptr);  // unused with an alpha channel
+  ICONINFO info{TRUE, 0, 0, mask, colour};
+  HICON icon = colour != nullptr && mask != nullptr ? ::CreateIconIndirect(&info) : nullptr;
+  if (colour != nullptr) ::DeleteObject(colour);
+  if (mask != nullptr) ::DeleteObject(mask);
+  return icon;
+}
 
 LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* window = reinterpret_cast<FormState*>(::GetWindowLongPtrA(handle, GWLP_USERDATA));
@@ -231,6 +262,12 @@ void TForm::ApplyProperties(const TFormProperties& properties) {
                                     nullptr, nullptr, ::GetModuleHandleA(nullptr), static_cast<FormState*>(&window));
   if (window.handle == nullptr) throw Exception("Cannot create the window");
   ::SendMessageA(window.handle, WM_SETFONT, reinterpret_cast<WPARAM>(window.font), FALSE);
+
+  window.icon = IconFromXpm(properties.Icon);
+  if (window.icon != nullptr) {
+    ::SendMessageA(window.handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.icon));
+    ::SendMessageA(window.handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.icon));
+  }
 
   // Move and Close are all the system menu offers.
   HMENU menu = ::GetSystemMenu(window.handle, FALSE);
