@@ -1,7 +1,9 @@
 // The form framework on the Win32 API: a window with a dialog frame, BUTTON
 // and STATIC child controls, the common open dialog and the message box.
+// clang-format off
+#include <windows.h>  // before the headers that build on it
 #include <commdlg.h>
-#include <windows.h>
+// clang-format on
 #undef GetModuleFileName
 
 #include <algorithm>
