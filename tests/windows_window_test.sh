@@ -16,6 +16,24 @@ pids+=($app)
 window=$(wait_for_window " Zolvar carcolor extractor") || fail "no main window"
 echo "ok: the window appears with its title"
 
+# The arrow keys move along the tab order as Tab does; Escape cancels.
+xdotool windowactivate --sync "$window"
+sleep 0.3
+xdotool key Right
+sleep 0.3
+xdotool key space
+dialog=$(wait_for_window "Pick colordata file") || fail "Right did not move to Pick datafile"
+xdotool windowactivate --sync "$dialog"
+xdotool key Escape
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name "^Pick colordata file\$" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool windowactivate --sync "$window"
+sleep 0.3
+xdotool key Left
+echo "ok: the arrow keys follow the tab order"
+
 # Runs the focused command after KEYS and answers its dialog with PATH.
 load() {  # KEYS DIALOG_TITLE PATH
   xdotool windowactivate --sync "$window"

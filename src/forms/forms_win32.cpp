@@ -152,6 +152,13 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lpara
         return 0;
       }
       break;
+    case WM_NEXTDLGCTL: {
+      // The dialog keys ask for the next control as they ask a dialog.
+      HWND target =
+          LOWORD(lparam) != 0 ? reinterpret_cast<HWND>(wparam) : ::GetNextDlgTabItem(handle, ::GetFocus(), wparam != 0);
+      if (target != nullptr) ::SetFocus(target);
+      return 0;
+    }
     case WM_CLOSE: ::DestroyWindow(handle); return 0;
     case WM_DESTROY:
       if (window != nullptr) window->handle = nullptr;
