@@ -2,10 +2,12 @@
 // read back as XML and the JSON with Qt's parser.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -248,6 +250,32 @@ TEST(Formats, MalformedSetsKeepTheCarsBeforeAndCloseTheDocument) {
     for (std::size_t at = csv.out.find("\r\n") + 2; at < csv.out.size(); at = csv.out.find("\r\n", at) + 2)
       ++car_indices[csv.out.substr(at, csv.out.find(',', at) - at)];
     EXPECT_EQ(car_indices.size(), cars);
+  }
+}
+
+// A real browser draws each swatch in its colour.
+TEST(Formats, BrowserShowsEachSwatchInItsColour) {
+  const std::string browser = "/usr/bin/chromium";
+  if (!std::filesystem::exists(browser)) GTEST_SKIP() << browser << " is not installed";
+  const std::vector<std::pair<std::uint16_t, QRgb>> colours = {
+      {0x001F, qRgb(255, 0, 0)}, {0x03E0, qRgb(0, 255, 0)}, {0x7C00, qRgb(0, 0, 255)}, {0x4210, qRgb(132, 132, 132)}};
+  std::vector<testing::TestColour> car_colours;
+  for (const auto& [word, rgb] : colours) car_colours.push_back({0, word, 0});
+  TempDir dir;
+  const auto page = RunTool("html", testing::WriteSet(dir, testing::BuildSet({"c"}, {{1, car_colours, false, "car"}})));
+  testing::WriteFile(dir / "page.html", page.out);
+  const auto shot = RunProcess({"/usr/bin/timeout", "60", browser, "--headless", "--no-sandbox", "--disable-gpu",
+                                "--hide-scrollbars", "--user-data-dir=" + dir / "profile", "--window-size=900,700",
+                                "--screenshot=" + dir / "page.png", "file://" + dir / "page.html"});
+  ASSERT_EQ(shot.exit_code, 0) << shot.err;
+  const QImage image(QString::fromStdString(dir / "page.png"));
+  ASSERT_FALSE(image.isNull());
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  for (const auto& [word, rgb] : colours) {
+    // A swatch is some 46 by 20 pixels inside its border.
+    EXPECT_GT(counts[rgb], 600) << "colour " << std::hex << rgb;
   }
 }
 
