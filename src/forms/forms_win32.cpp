@@ -176,6 +176,8 @@ void RegisterFormClass() {
     form_class.lpfnWndProc = FormProc;
     form_class.hInstance = ::GetModuleHandleA(nullptr);
     form_class.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    // The application's icon, for the task bar and the window switcher.
+    form_class.hIcon = IconFromXpm(ProgramResources.MainIcon);
     form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     form_class.lpszClassName = kWindowClass;
     return ::RegisterClassExA(&form_class) != 0;
