@@ -70,6 +70,30 @@ done
 cmp "$work/colors.txt" "$source_dir/examples/sample-colors.txt" || fail "colors.txt differs from the Linux report"
 echo "ok: three files loaded through the open dialog; colors.txt as on Linux"
 
+# A colordata file given as carinfo: the system's message box, captioned with
+# the program's name, and Enter dismisses it. Pick carinfo follows Extract.
+xdotool windowactivate --sync "$window"
+sleep 0.3
+xdotool key Tab
+sleep 0.3
+xdotool key space
+dialog=$(wait_for_window "Pick carinfo file") || fail "no dialog for the wrong carinfo"
+xdotool windowactivate --sync "$dialog"
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 10 "$(winepath -w "$source_dir/examples/sample.carcolor")"
+xdotool key Return
+box=$(wait_for_window "carcolor") || fail "no message box"
+xdotool windowactivate --sync "$box"
+sleep 0.3
+xdotool key Return
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name "^carcolor\$" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name "^carcolor\$" >/dev/null 2>&1 && fail "the message box stayed open"
+echo "ok: a wrong file shows the message box, and Enter closes it"
+
 wmctrl -i -c "$window"
 status=0
 wait_for_exit "$app" || status=$?
