@@ -23,8 +23,6 @@
 
 namespace {
 
-using carcolor::testing::Bytes;
-
 struct Fixture {
   std::filesystem::path dir;
   std::string text_path, data_path, info_path, big_path, out_path;
@@ -250,8 +248,8 @@ int main(int argc, char** argv) {
   Fixture f;
   fixture = &f;
   Setup(f);
-  std::printf("large set: %zu cars, %zu lines, %zu input bytes, report %zu bytes\n", std::size_t{16'000},
-              f.line_ends.size(), f.input_bytes, f.report.size());
+  std::printf("large set: %zu cars, %zu lines, %zu input bytes, report %zu bytes\n",
+              carcolor::testing::LargeSetSize{}.cars, f.line_ends.size(), f.input_bytes, f.report.size());
 
   // Each case against its floor, five times over in random order so that the
   // machine's drift falls on both; the median of the five stands.

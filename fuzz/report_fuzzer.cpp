@@ -48,8 +48,10 @@ class CheckingSink final : public carcolor::LineSink {
       if (column != "[R]" && column != "   ") std::abort();
     }
     if (line.substr(0, line.size() - 2).find('\0') != std::string_view::npos) std::abort();
+    text += line;
     return true;
   }
+  std::string text;
 };
 
 class CollectingSink final : public carcolor::LineSink {
@@ -90,10 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.failure == carcolor::ReportFailure::Inconsistent && carcolor::Describe(result.inconsistency).empty())
     std::abort();
 
-  CollectingSink lines, batches;
-  carcolor::WriteReport(set, lines);
+  CollectingSink batches;
   carcolor::WriteReport(set, batches, 100);
-  if (lines.text != batches.text) std::abort();
+  if (sink.text != batches.text) std::abort();
 
   using carcolor::ReportFormat;
   for (const ReportFormat format : {ReportFormat::Html, ReportFormat::Csv, ReportFormat::Json}) {

@@ -25,6 +25,22 @@ unsigned Expanded(unsigned component) {
   return (component * 255 + 15) / 31;
 }
 
+// Names are single-byte text; HTML and JSON show them decoded as
+// Windows-1252. The five bytes that code page leaves undefined become the
+// control characters of the same value, as web browsers decode them.
+char32_t DecodeWindows1252(unsigned char byte) {
+  static constexpr std::array<char16_t, 32> kFrom80 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (byte >= 0x80 && byte < 0xA0) return kFrom80[byte - 0x80];
+  return byte;
+}
+
+bool IsControl(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
 void AppendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -71,7 +87,7 @@ class Document {
   virtual void Begin(Output&) {}
   virtual void Car(Output& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) = 0;
   // `result` says whether the walk went through or why it stopped.
-  virtual void End(Output&, const ReportResult& result) { (void)result; }
+  virtual void End(Output&, const ReportResult& /*result*/) {}
 };
 
 // ---- HTML ------------------------------------------------------------------
@@ -88,7 +104,7 @@ std::string HtmlText(std::string_view bytes) {
       case '\'': out += "&#39;"; break;
       default:
         // Control characters have no place in a page's text.
-        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+        if (IsControl(code)) {
           out += "\uFFFD";
         } else {
           AppendUtf8(out, code);
@@ -229,7 +245,7 @@ std::string JsonString(std::string_view bytes) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+        if (IsControl(code)) {
           out += "\\u00";
           out += Hex(static_cast<unsigned>(code), 2);
         } else {
@@ -269,15 +285,6 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name) {
   if (name == "csv") return ReportFormat::Csv;
   if (name == "json") return ReportFormat::Json;
   return std::nullopt;
-}
-
-char32_t DecodeWindows1252(unsigned char byte) {
-  static constexpr std::array<char16_t, 32> kFrom80 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (byte >= 0x80 && byte < 0xA0) return kFrom80[byte - 0x80];
-  return byte;
 }
 
 ReportResult WriteFormattedReport(ReportFormat format, const CarSet& set, LineSink& sink) {

@@ -18,9 +18,4 @@ std::optional<ReportFormat> ParseReportFormat(std::string_view name);
 // JSON document is still closed.
 ReportResult WriteFormattedReport(ReportFormat format, const CarSet& set, LineSink& sink);
 
-// Names are single-byte text; HTML and JSON show them decoded as
-// Windows-1252. The five bytes that code page leaves undefined become the
-// control characters of the same value, as web browsers decode them.
-char32_t DecodeWindows1252(unsigned char byte);
-
 }  // namespace carcolor

@@ -22,10 +22,6 @@ namespace {
 constexpr char kWindowClass[] = "carcolorForm";
 constexpr int kFirstControlId = 100;
 
-int Scale(int value, int numerator, int denominator) {
-  return ::MulDiv(value, numerator, denominator);
-}
-
 std::string WindowText(HWND window) {
   std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
   text.resize(static_cast<std::size_t>(::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
@@ -73,10 +69,10 @@ struct TForm::Window : FormState {
   }
 
   RECT Scaled(const TBounds& bounds) const {
-    const int left = Scale(bounds.Left, scale_numerator, scale_denominator);
-    const int top = Scale(bounds.Top, scale_numerator, scale_denominator);
-    return RECT{left, top, left + Scale(bounds.Width, scale_numerator, scale_denominator),
-                top + Scale(bounds.Height, scale_numerator, scale_denominator)};
+    const int left = ::MulDiv(bounds.Left, scale_numerator, scale_denominator);
+    const int top = ::MulDiv(bounds.Top, scale_numerator, scale_denominator);
+    return RECT{left, top, left + ::MulDiv(bounds.Width, scale_numerator, scale_denominator),
+                top + ::MulDiv(bounds.Height, scale_numerator, scale_denominator)};
   }
 
   HWND Child(const char* window_class, std::string_view text, DWORD style, const TBounds& bounds, int id) {
@@ -251,7 +247,7 @@ void TForm::ApplyProperties(const TFormProperties& properties) {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   const int height = properties.FontHeight < 0 ? -properties.FontHeight : properties.FontHeight;
-  window.font = ::CreateFontA(-Scale(height, dpi, properties.PixelsPerInch), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+  window.font = ::CreateFontA(-::MulDiv(height, dpi, properties.PixelsPerInch), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                               DEFAULT_PITCH | FF_SWISS, std::string(properties.FontName).c_str());
   // The layout follows the height the font really measures.
@@ -265,8 +261,8 @@ void TForm::ApplyProperties(const TFormProperties& properties) {
 
   constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT frame{0, 0, Scale(properties.ClientWidth, window.scale_numerator, window.scale_denominator),
-             Scale(properties.ClientHeight, window.scale_numerator, window.scale_denominator)};
+  RECT frame{0, 0, ::MulDiv(properties.ClientWidth, window.scale_numerator, window.scale_denominator),
+             ::MulDiv(properties.ClientHeight, window.scale_numerator, window.scale_denominator)};
   ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   window.handle = ::CreateWindowExA(kExStyle, kWindowClass, std::string(properties.Caption).c_str(), kStyle,
                                     CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
