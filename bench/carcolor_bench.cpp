@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document.h"
 #include "core/load.h"
 #include "core/report.h"
 #include "large_set.h"
@@ -31,7 +32,7 @@ struct Fixture {
   std::string report;                  // the whole report, as one ready buffer
   std::vector<std::size_t> line_ends;  // where each of its lines ends
   std::vector<char> ready;             // touched once, for the bare read
-  carcolor::CarSet set() const { return {text.view(), data.view(), info.view()}; }
+  carcolor::CarSet set() const { return {text.image->view(), data.image->view(), info.image->view()}; }
 };
 Fixture* fixture = nullptr;
 
@@ -43,7 +44,7 @@ void WriteBytes(const std::string& path, const void* bytes, std::size_t size) {
   }
 }
 
-class CollectingSink final : public carcolor::LineSink {
+class CollectingSink final : public carcolor::OutputSink {
  public:
   explicit CollectingSink(Fixture& f) : f_(f) {}
   bool Write(std::string_view line) override {
@@ -73,8 +74,9 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 // 1. One file write per line, as the window writes the report.
 void ReportPerLineWrite(benchmark::State& state) {
   for (auto _ : state) {
-    const auto result = carcolor::WriteReportFile(fixture->out_path.c_str(), fixture->set());
-    if (result.failure != carcolor::ReportFailure::None) state.SkipWithError("report failed");
+    const auto written = carcolor::WriteReport(fixture->set(), carcolor::DocumentKind::Text,
+                                               carcolor::Destination::File(fixture->out_path), carcolor::kWritePerLine);
+    if (!written.ok()) state.SkipWithError("report failed");
   }
 }
 
@@ -94,10 +96,9 @@ void FloorPerLineWrite(benchmark::State& state) {
 // 2. The command-line tool's report, in its batches.
 void ReportBuffered(benchmark::State& state) {
   for (auto _ : state) {
-    rtl::File file(rtl::FileCreate(fixture->out_path.c_str()));
-    carcolor::FileSink sink(file.Handle());
-    const auto result = carcolor::WriteReport(fixture->set(), sink, carcolor::kReportBatchBytes);
-    if (result.failure != carcolor::ReportFailure::None) state.SkipWithError("report failed");
+    const auto written = carcolor::WriteReport(fixture->set(), carcolor::DocumentKind::Text,
+                                               carcolor::Destination::File(fixture->out_path), carcolor::kBatchBytes);
+    if (!written.ok()) state.SkipWithError("report failed");
   }
 }
 
@@ -126,9 +127,9 @@ bool ReadWhole(const std::string& path, char* buffer, std::size_t size) {
 
 void LoadLarge(benchmark::State& state) {
   for (auto _ : state) {
-    const auto loaded = carcolor::LoadInput(fixture->big_path.c_str(), carcolor::InputKind::ColorData);
-    if (loaded.failure != carcolor::LoadFailure::None) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(loaded.image.get());
+    const auto loaded = carcolor::LoadInput(fixture->big_path, carcolor::InputKind::ColorData);
+    if (!loaded.ok()) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(loaded.image->view().file_size());
   }
 }
 
@@ -218,11 +219,11 @@ void Setup(Fixture& f) {
   WriteBytes(f.data_path, set.colordata.data(), set.colordata.size());
   WriteBytes(f.info_path, set.carinfo.data(), set.carinfo.size());
   f.input_bytes = set.colortext.size() + set.colordata.size() + set.carinfo.size();
-  f.text = carcolor::LoadInput(f.text_path.c_str(), carcolor::InputKind::ColorText);
-  f.data = carcolor::LoadInput(f.data_path.c_str(), carcolor::InputKind::ColorData);
-  f.info = carcolor::LoadInput(f.info_path.c_str(), carcolor::InputKind::CarInfo);
+  f.text = carcolor::LoadInput(f.text_path, carcolor::InputKind::ColorText);
+  f.data = carcolor::LoadInput(f.data_path, carcolor::InputKind::ColorData);
+  f.info = carcolor::LoadInput(f.info_path, carcolor::InputKind::CarInfo);
   CollectingSink collect(f);
-  if (carcolor::WriteReport(f.set(), collect).failure != carcolor::ReportFailure::None) {
+  if (!carcolor::WriteDocument(carcolor::DocumentKind::Text, f.set(), collect, carcolor::kWritePerLine).written) {
     std::fprintf(stderr, "the large set does not walk\n");
     std::exit(1);
   }

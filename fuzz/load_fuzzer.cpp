@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,35 +11,32 @@
 
 #include "core/load.h"
 
+namespace {
+
+[[noreturn]] void Fail(const char* what, const carcolor::LoadResult& result) {
+  // The message names the step that failed; the reason is the system's.
+  std::fprintf(stderr, "%s: %s (%s)\n", what, result.message.c_str(), result.reason.c_str());
+  std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const int fd = ::memfd_create("input", 0);
   if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   for (const auto kind :
        {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData, carcolor::InputKind::CarInfo}) {
-    carcolor::LoadResult result = carcolor::LoadInput(path.c_str(), kind);
-    using carcolor::LoadFailure;
-    if (result.failure == LoadFailure::Open || result.failure == LoadFailure::Seek ||
-        result.failure == LoadFailure::Read) {
-      // The system refused a step on an in-memory file that a load of the
-      // same bytes had just read; seen once in millions of runs. Say so, and
-      // judge the loader on a second try.
-      std::fprintf(stderr, "%s (%s); trying again\n", carcolor::LoadFailureMessage(path, result.failure).c_str(),
-                   std::strerror(errno));
-      result = carcolor::LoadInput(path.c_str(), kind);
-    }
+    const carcolor::LoadResult result = carcolor::LoadInput(path, kind);
     const bool signed_ok = carcolor::HasSignature(kind, {data, size});
-    if ((result.failure == carcolor::LoadFailure::None) != signed_ok) std::abort();
-    if (result.failure != carcolor::LoadFailure::None) {
-      if (result.failure != LoadFailure::UnknownType || result.image) {
-        std::fprintf(stderr, "%s (%s)\n", carcolor::LoadFailureMessage(path, result.failure).c_str(),
-                     std::strerror(errno));
-        std::abort();
-      }
+    if (result.ok() != signed_ok) Fail(signed_ok ? "a signed file failed" : "an unsigned file loaded", result);
+    if (!result.ok()) {
+      if (result.failure != carcolor::Failure::UnknownType || result.image) Fail("not a type failure", result);
       continue;
     }
-    if (static_cast<std::size_t>(result.size) != size || result.image[size] != 0 ||
-        (size > 0 && std::memcmp(result.image.get(), data, size) != 0))
+    const carcolor::ByteReader image = result.image->view().reader();
+    if (static_cast<std::size_t>(result.image->file_size()) != size || image.U8(static_cast<std::int64_t>(size)) != 0 ||
+        (size > 0 && std::memcmp(image.Chars(0, static_cast<std::int64_t>(size))->data(), data, size) != 0))
       std::abort();
   }
   return 0;

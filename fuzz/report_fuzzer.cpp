@@ -1,36 +1,24 @@
 // The report over three arbitrary images. Input: two little-endian 16-bit
 // lengths (colortext, colordata), then the three files one after the other.
 // Every line written must be a whole car line or colour line, batches must
-// hold the same text, and the other formats must come out closed, as UTF-8
+// hold the same text, and the other documents must come out closed, as UTF-8
 // where they decode names, with no raw control characters but line feeds.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "cli/formats.h"
-#include "core/report.h"
+#include "core/document.h"
+#include "core/image.h"
 
 namespace {
-
-// Each image gets an allocation of exactly its size plus the terminator.
-struct Image {
-  Image(const std::uint8_t* data, std::size_t size)
-      : bytes(std::make_unique<std::uint8_t[]>(size + 1)), size(static_cast<std::int32_t>(size)) {
-    if (size > 0) std::memcpy(bytes.get(), data, size);
-  }
-  carcolor::ImageView view() const { return carcolor::ImageView(bytes.get(), size); }
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::int32_t size;
-};
 
 bool IsHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-class CheckingSink final : public carcolor::LineSink {
+class CheckingSink final : public carcolor::OutputSink {
  public:
   bool Write(std::string_view line) override {
     if (line.size() < 2 || line.substr(line.size() - 2) != "\r\n") std::abort();
@@ -54,10 +42,10 @@ class CheckingSink final : public carcolor::LineSink {
   std::string text;
 };
 
-class CollectingSink final : public carcolor::LineSink {
+class CollectingSink final : public carcolor::OutputSink {
  public:
-  bool Write(std::string_view lines) override {
-    text += lines;
+  bool Write(std::string_view bytes) override {
+    text += bytes;
     return true;
   }
   std::string text;
@@ -81,28 +69,32 @@ void CheckDecodedDocument(std::string_view text, std::string_view ending) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
+  const std::span<const std::uint8_t> input(data, size);
   const std::size_t text_size = std::min<std::size_t>(data[0] | data[1] << 8, size - 4);
   const std::size_t data_size = std::min<std::size_t>(data[2] | data[3] << 8, size - 4 - text_size);
-  const std::uint8_t* at = data + 4;
-  const Image text(at, text_size), colordata(at + text_size, data_size),
-      info(at + text_size + data_size, size - 4 - text_size - data_size);
+  // Each image gets an allocation of exactly its size plus the terminator.
+  const carcolor::Image text = carcolor::Image::CopyOf(input.subspan(4, text_size));
+  const carcolor::Image colordata = carcolor::Image::CopyOf(input.subspan(4 + text_size, data_size));
+  const carcolor::Image info = carcolor::Image::CopyOf(input.subspan(4 + text_size + data_size));
   const carcolor::CarSet set{text.view(), colordata.view(), info.view()};
-  CheckingSink sink;
-  const carcolor::ReportResult result = carcolor::WriteReport(set, sink);
-  if (result.failure == carcolor::ReportFailure::Inconsistent && carcolor::Describe(result.inconsistency).empty())
-    std::abort();
+
+  using carcolor::DocumentKind;
+  CheckingSink lines;
+  const carcolor::DocumentEnd end = carcolor::WriteDocument(DocumentKind::Text, set, lines, carcolor::kWritePerLine);
+  if (end.walk.inconsistency && carcolor::Describe(*end.walk.inconsistency).empty()) std::abort();
 
   CollectingSink batches;
-  carcolor::WriteReport(set, batches, 100);
-  if (sink.text != batches.text) std::abort();
+  carcolor::WriteDocument(DocumentKind::Text, set, batches, 100);
+  if (lines.text != batches.text) std::abort();
 
-  using carcolor::ReportFormat;
-  for (const ReportFormat format : {ReportFormat::Html, ReportFormat::Csv, ReportFormat::Json}) {
+  for (const DocumentKind kind : {DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
     CollectingSink document;
-    const carcolor::ReportResult formatted = carcolor::WriteFormattedReport(format, set, document);
-    if (formatted.failure != result.failure) std::abort();
-    if (format == ReportFormat::Html) CheckDecodedDocument(document.text, "</html>\n");
-    if (format == ReportFormat::Json) CheckDecodedDocument(document.text, "\n]\n");
+    const carcolor::DocumentEnd formatted = carcolor::WriteDocument(kind, set, document, carcolor::kBatchBytes);
+    if (formatted.walk.cars_visited != end.walk.cars_visited ||
+        formatted.walk.inconsistency.has_value() != end.walk.inconsistency.has_value())
+      std::abort();
+    if (kind == DocumentKind::Html) CheckDecodedDocument(document.text, "</html>\n");
+    if (kind == DocumentKind::Json) CheckDecodedDocument(document.text, "\n]\n");
   }
   return 0;
 }

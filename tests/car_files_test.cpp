@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "images.h"
+#include "in_memory_report.h"
 
 namespace carcolor {
 namespace {
@@ -48,8 +48,8 @@ TEST(CarWalk, CarCountComesFromTheFirstCarListEntry) {
     SCOPED_TRACE(::testing::Message() << "first offset " << c.first_offset);
     Bytes colordata{'C', 'C', 'O', 'L', '0', '0', 0, 0};
     testing::PutU16(colordata, 8, c.first_offset);
-    const testing::TestImage text(Bytes{}), data(colordata), info(Bytes{'C', 'A', 'R', 0});
-    const CarWalk walk(CarSet{text.view(), data.view(), info.view()});
+    const testing::TestImages images({Bytes{}, colordata, Bytes{'C', 'A', 'R', 0}});
+    const CarWalk walk(images.set());
     const auto count = walk.CarCount();
     ASSERT_TRUE(std::holds_alternative<std::int64_t>(count));
     EXPECT_EQ(std::get<std::int64_t>(count), c.count);
@@ -58,9 +58,8 @@ TEST(CarWalk, CarCountComesFromTheFirstCarListEntry) {
 
 TEST(CarWalk, CarListEntryMayTakeTheTerminator) {
   // A 9-byte colordata: the first entry is its last byte and the zero after it.
-  const testing::TestImage text(Bytes{}), data(Bytes{'C', 'C', 'O', 'L', '0', '0', 0, 0, 10}),
-      info(Bytes{'C', 'A', 'R', 0});
-  const CarWalk walk(CarSet{text.view(), data.view(), info.view()});
+  const testing::TestImages images({Bytes{}, Bytes{'C', 'C', 'O', 'L', '0', '0', 0, 0, 10}, Bytes{'C', 'A', 'R', 0}});
+  const CarWalk walk(images.set());
   EXPECT_EQ(std::get<std::int64_t>(walk.CarCount()), 1);
 }
 

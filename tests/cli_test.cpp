@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "broken_sets.h"
-#include "images.h"
+#include "in_memory_report.h"
 #include "large_set.h"
 #include "process.h"
 #include "set_builder.h"
@@ -59,7 +59,7 @@ TEST(CarcolorReport, LargeSetComesOutAsTheCoreWritesIt) {
   const testing::TestSet set = testing::BuildLargeSet({.cars = 16000, .last_car_colours = 300'000});
   const auto inputs = testing::WriteSet(dir, set);
   const auto expected = testing::RunReport(set);
-  ASSERT_EQ(expected.result.failure, ReportFailure::None);
+  ASSERT_FALSE(expected.end.walk.inconsistency);
   ASSERT_EQ(expected.lines.size(), 316'000u);
 
   const auto to_file = RunProcess(Command({"-o", dir / "colors.txt"}, inputs));
@@ -188,7 +188,8 @@ TEST(CarcolorReport, UsageHelpAndVersion) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const auto result = RunProcess(Command(c.args, {}));
     EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(result.out.find("Usage: carcolor-report [-o FILE] [--format FORMAT] COLORTEXT COLORDATA CARINFO") == 0, c.usage_on_stdout);
+    EXPECT_EQ(result.out.find("Usage: carcolor-report [-o FILE] [--format FORMAT] COLORTEXT COLORDATA CARINFO") == 0,
+              c.usage_on_stdout);
     EXPECT_EQ(result.err.find("Usage: carcolor-report") != std::string::npos, c.usage_on_stderr);
   }
   const auto unknown = RunProcess(Command({"--format=xml"}, inputs));
@@ -198,7 +199,7 @@ TEST(CarcolorReport, UsageHelpAndVersion) {
 
   const auto version = RunProcess({kTool, "--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "carcolor-report 1.0.0\n");
+  EXPECT_EQ(version.out, "carcolor-report " CARCOLOR_VERSION "\n");
 }
 
 }  // namespace

@@ -2,23 +2,25 @@
 // signals, a full disk, the file-size limit.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
 #include "test_files.h"
 
-namespace rtl {
+namespace platform {
 namespace {
 
-using carcolor::testing::TextBytes;
 using carcolor::testing::ReadFile;
 using carcolor::testing::TempDir;
+using carcolor::testing::TextBytes;
 using carcolor::testing::WriteFile;
 
 // A writer that sends its bytes in pieces, pausing between them.
@@ -37,7 +39,7 @@ pid_t SlowWriter(int fd, const std::string& text, int pieces, useconds_t pause) 
 
 void NoteSignal(int) {}
 
-TEST(FileRead, CompletesShortAndInterruptedReads) {
+TEST(Read, CompletesShortAndInterruptedReads) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
   const std::string text(3000, 'x');
@@ -53,7 +55,7 @@ TEST(FileRead, CompletesShortAndInterruptedReads) {
   ::setitimer(ITIMER_REAL, &timer, nullptr);
 
   std::vector<std::byte> buffer(4000);
-  const std::int32_t got = FileRead(pipe_fds[0], buffer);
+  const std::int32_t got = Read(pipe_fds[0], buffer);
 
   timer = {};
   ::setitimer(ITIMER_REAL, &timer, nullptr);
@@ -64,22 +66,22 @@ TEST(FileRead, CompletesShortAndInterruptedReads) {
   EXPECT_EQ(got, 3000);  // every piece, then the end of the stream
 }
 
-TEST(FileWrite, ReportsWhatAFullDiskTook) {
-  File full(FileCreate("/dev/full"));
+TEST(Write, ReportsWhatAFullDiskTook) {
+  File full(CreateForWriting("/dev/full"));
   ASSERT_TRUE(full.IsOpen());
-  EXPECT_EQ(FileWrite(full.Handle(), TextBytes("line\r\n")), -1);
+  EXPECT_EQ(Write(full.Handle(), TextBytes("line\r\n")), -1);
 }
 
-TEST(FileWrite, ReturnsThePartWrittenBelowTheFileSizeLimit) {
+TEST(Write, ReturnsThePartWrittenBelowTheFileSizeLimit) {
   TempDir dir;
   const std::string path = dir / "limited";
   const pid_t child = ::fork();
   if (child == 0) {
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    File file(FileCreate(path.c_str()));
-    const std::int32_t first = FileWrite(file.Handle(), TextBytes(std::string(150, 'a')));
-    const std::int32_t second = FileWrite(file.Handle(), TextBytes("b"));
+    File file(CreateForWriting(path));
+    const std::int32_t first = Write(file.Handle(), TextBytes(std::string(150, 'a')));
+    const std::int32_t second = Write(file.Handle(), TextBytes("b"));
     ::_exit(first == 100 && second == -1 ? 0 : 1);
   }
   int status = 0;
@@ -89,5 +91,41 @@ TEST(FileWrite, ReturnsThePartWrittenBelowTheFileSizeLimit) {
   EXPECT_EQ(ReadFile(path), std::string(100, 'a'));
 }
 
+TEST(LastFailureReason, SaysWhyTheSystemRefused) {
+  TempDir dir;
+  WriteFile(dir / "held", std::string("abc"));
+  const File holder(OpenForReading(dir / "held"));
+  ASSERT_TRUE(holder.IsOpen());
+  WriteFile(dir / "locked-out", std::string("abc"));
+  ::chmod((dir / "locked-out").c_str(), 0);
+  const bool root = ::geteuid() == 0;  // root reads whatever the mode says
+
+  struct Case {
+    const char* what;
+    std::function<bool()> fails;
+    std::string reason;
+  } const cases[] = {
+      {"missing file", [&] { return OpenForReading(dir / "missing") < 0; }, "No such file or directory"},
+      {"directory", [&] { return OpenForReading(dir.path().string()) < 0; }, "Is a directory"},
+      {"held file", [&] { return OpenForReading(dir / "held") < 0; }, "Held open by another program"},
+      {"missing folder", [&] { return CreateForWriting(dir / "no-such/x") < 0; }, "No such file or directory"},
+      {"full disk",
+       [&] {
+         File full(CreateForWriting("/dev/full"));
+         return Write(full.Handle(), TextBytes("x")) < 0;
+       },
+       "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.fails());
+    EXPECT_EQ(LastFailureReason(), c.reason);
+  }
+  if (!root) {
+    EXPECT_LT(OpenForReading(dir / "locked-out"), 0);
+    EXPECT_EQ(LastFailureReason(), "Permission denied");
+  }
+}
+
 }  // namespace
-}  // namespace rtl
+}  // namespace platform

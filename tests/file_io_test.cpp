@@ -9,53 +9,54 @@
 
 #include "test_files.h"
 
-namespace rtl {
+namespace platform {
 namespace {
 
-using carcolor::testing::TextBytes;
 using carcolor::testing::ReadFile;
 using carcolor::testing::TempDir;
+using carcolor::testing::TextBytes;
 using carcolor::testing::WriteFile;
 
-TEST(FileOpen, FailsForWhatIsNotAnOpenableFile) {
+TEST(OpenForReading, FailsForWhatIsNotAnOpenableFile) {
   TempDir dir;
   WriteFile(dir / "plain", std::string("abc"));
-  EXPECT_GE(File(FileOpen((dir / "plain").c_str(), kOpenRead)).Handle(), 0);
-  EXPECT_LT(FileOpen((dir / "missing").c_str(), kOpenRead), 0);
-  EXPECT_LT(FileOpen(dir.path().string().c_str(), kOpenRead), 0);
-  EXPECT_LT(FileOpen((dir / "plain").c_str(), 1), 0);  // only mode 0 exists
+  EXPECT_GE(File(OpenForReading(dir / "plain")).Handle(), 0);
+  EXPECT_LT(OpenForReading(dir / "missing"), 0);
+  EXPECT_LT(OpenForReading(dir.path().string()), 0);
+  const std::string embedded_zero = dir / "plain" + std::string(1, '\0') + "x";
+  EXPECT_LT(OpenForReading(embedded_zero), 0);  // not the file named before the zero
 }
 
-TEST(FileOpen, FileHeldByAnotherOpenerIsNotShared) {
+TEST(OpenForReading, FileHeldByAnotherOpenerIsNotShared) {
   TempDir dir;
   WriteFile(dir / "held", std::string("abc"));
   {
-    File holder(FileOpen((dir / "held").c_str(), kOpenRead));
+    File holder(OpenForReading(dir / "held"));
     ASSERT_TRUE(holder.IsOpen());
-    EXPECT_LT(FileOpen((dir / "held").c_str(), kOpenRead), 0);
-    EXPECT_LT(FileCreate((dir / "held").c_str()), 0);
+    EXPECT_LT(OpenForReading(dir / "held"), 0);
+    EXPECT_LT(CreateForWriting(dir / "held"), 0);
   }
   EXPECT_EQ(ReadFile(dir / "held"), "abc");  // the refused create emptied nothing
-  File again(FileOpen((dir / "held").c_str(), kOpenRead));
+  File again(OpenForReading(dir / "held"));
   EXPECT_TRUE(again.IsOpen());
 }
 
-TEST(FileCreate, EmptiesAnExistingFileAndCreatesAMissingOne) {
+TEST(CreateForWriting, EmptiesAnExistingFileAndCreatesAMissingOne) {
   TempDir dir;
   WriteFile(dir / "old", std::string("a much longer earlier content"));
   {
-    File file(FileCreate((dir / "old").c_str()));
+    File file(CreateForWriting(dir / "old"));
     ASSERT_TRUE(file.IsOpen());
-    EXPECT_EQ(FileWrite(file.Handle(), TextBytes("new")), 3);
+    EXPECT_EQ(Write(file.Handle(), TextBytes("new")), 3);
   }
   EXPECT_EQ(ReadFile(dir / "old"), "new");
-  File created(FileCreate((dir / "fresh").c_str()));
+  File created(CreateForWriting(dir / "fresh"));
   EXPECT_TRUE(created.IsOpen());
-  EXPECT_LT(FileCreate((dir / "no-such-dir/x").c_str()), 0);
-  EXPECT_LT(FileCreate(dir.path().string().c_str()), 0);
+  EXPECT_LT(CreateForWriting(dir / "no-such-dir/x"), 0);
+  EXPECT_LT(CreateForWriting(dir.path().string()), 0);
 }
 
-TEST(FileSeek, MeasuresUpToTheLargestSignedSize) {
+TEST(Seek, MeasuresUpToTheLargestSignedSize) {
   TempDir dir;
   struct Case {
     std::uintmax_t size;
@@ -66,12 +67,12 @@ TEST(FileSeek, MeasuresUpToTheLargestSignedSize) {
     const std::string path = dir / "sparse";
     WriteFile(path, std::string());
     std::filesystem::resize_file(path, c.size);  // sparse where the file system allows
-    File file(FileOpen(path.c_str(), kOpenRead));
+    File file(OpenForReading(path));
     ASSERT_TRUE(file.IsOpen());
-    EXPECT_EQ(FileSeek(file.Handle(), 0, kSeekEnd), c.measured);
-    EXPECT_EQ(FileSeek(file.Handle(), 0, kSeekStart), 0);
+    EXPECT_EQ(Seek(file.Handle(), 0, SeekOrigin::End), c.measured);
+    EXPECT_EQ(Seek(file.Handle(), 0, SeekOrigin::Start), 0);
   }
 }
 
 }  // namespace
-}  // namespace rtl
+}  // namespace platform

@@ -1,39 +1,53 @@
+// Loading real files, and the whole path from three files to a document.
 #include "core/load.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "broken_sets.h"
+#include "core/report.h"
+#include "in_memory_report.h"
 #include "platform/file_io.h"
 #include "test_files.h"
 
 namespace carcolor {
 namespace {
 
+using testing::ReadFile;
+using testing::SampleInputs;
+using testing::SourcePath;
 using testing::TempDir;
 using testing::WriteFile;
+
+std::string FileBytes(const Image& image) {
+  const ByteReader reader = image.view().reader();
+  return std::string(*reader.Chars(0, image.view().file_size()));
+}
 
 TEST(LoadInput, ImageHoldsTheFileAndItsTerminator) {
   TempDir dir;
   const std::string bytes("CAR\0\x01\x02\x03", 7);
   WriteFile(dir / "car", bytes);
-  const LoadResult result = LoadInput((dir / "car").c_str(), InputKind::CarInfo);
-  ASSERT_EQ(result.failure, LoadFailure::None);
-  ASSERT_EQ(result.size, 7);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(result.image.get()), 7), bytes);
-  EXPECT_EQ(result.image[7], 0);
+  const LoadResult result = LoadInput(dir / "car", InputKind::CarInfo);
+  ASSERT_TRUE(result.ok()) << result.message;
+  EXPECT_EQ(result.message, "");
+  ASSERT_EQ(result.image->file_size(), 7);
+  EXPECT_EQ(FileBytes(*result.image), bytes);
+  EXPECT_EQ(result.image->view().reader().U8(7), 0);
+  EXPECT_FALSE(result.image->view().reader().U8(8));  // nothing beyond the terminator
 }
 
 TEST(LoadInput, EmptyColortextLoads) {
   TempDir dir;
   WriteFile(dir / "empty", std::string());
-  const LoadResult result = LoadInput((dir / "empty").c_str(), InputKind::ColorText);
-  ASSERT_EQ(result.failure, LoadFailure::None);
-  EXPECT_EQ(result.size, 0);
-  EXPECT_EQ(result.image[0], 0);
+  const LoadResult result = LoadInput(dir / "empty", InputKind::ColorText);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.image->file_size(), 0);
+  EXPECT_EQ(result.image->view().reader().U8(0), 0);
 }
 
-TEST(LoadInput, EachFailureOnRealFiles) {
+TEST(LoadInput, EachFailureOnRealFilesWithItsMessage) {
   TempDir dir;
   WriteFile(dir / "short-colordata", std::string("CCOL00"));  // no room for the signature's zero
   WriteFile(dir / "short-carinfo", std::string("CAR"));
@@ -42,29 +56,31 @@ TEST(LoadInput, EachFailureOnRealFiles) {
   WriteFile(dir / "huge", std::string());
   ASSERT_EQ(::truncate((dir / "huge").c_str(), off_t{1} << 31), 0);  // sparse, 2 GiB
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const rtl::File holder(rtl::FileOpen((dir / "held").c_str(), rtl::kOpenRead));
+  const platform::File holder(platform::OpenForReading(dir / "held"));
   ASSERT_TRUE(holder.IsOpen());
 
   struct Case {
     std::string path;
     InputKind kind;
-    LoadFailure failure;
+    Failure failure;
+    std::string suffix;
   } const cases[] = {
-      {dir / "missing", InputKind::ColorText, LoadFailure::Open},
-      {dir.path().string(), InputKind::ColorText, LoadFailure::Open},
-      {dir / "held", InputKind::CarInfo, LoadFailure::Open},
-      {dir / "huge", InputKind::ColorText, LoadFailure::Seek},
-      {dir / "fifo", InputKind::ColorText, LoadFailure::Seek},  // and no wait for a writer
-      {dir / "short-colordata", InputKind::ColorData, LoadFailure::UnknownType},
-      {dir / "short-carinfo", InputKind::CarInfo, LoadFailure::UnknownType},
-      {dir / "wrong", InputKind::ColorData, LoadFailure::UnknownType},
-      {dir / "short-carinfo", InputKind::ColorText, LoadFailure::None},
+      {dir / "missing", InputKind::ColorText, Failure::Open, " - File Open Error"},
+      {dir.path().string(), InputKind::ColorText, Failure::Open, " - File Open Error"},
+      {dir / "held", InputKind::CarInfo, Failure::Open, " - File Open Error"},
+      {dir / "huge", InputKind::ColorText, Failure::Seek, " - File Seek Error"},
+      {dir / "fifo", InputKind::ColorText, Failure::Seek, " - File Seek Error"},  // and no wait for a writer
+      {dir / "short-colordata", InputKind::ColorData, Failure::UnknownType, " - Unknown File Type"},
+      {dir / "short-carinfo", InputKind::CarInfo, Failure::UnknownType, " - Unknown File Type"},
+      {dir / "wrong", InputKind::ColorData, Failure::UnknownType, " - Unknown File Type"},
+      {dir / "short-carinfo", InputKind::ColorText, Failure::None, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const LoadResult result = LoadInput(c.path.c_str(), c.kind);
+    const LoadResult result = LoadInput(c.path, c.kind);
     EXPECT_EQ(result.failure, c.failure);
-    EXPECT_EQ(result.image == nullptr, c.failure != LoadFailure::None);
+    EXPECT_EQ(result.message, c.suffix.empty() ? "" : c.path + c.suffix);
+    EXPECT_EQ(result.image.has_value(), c.failure == Failure::None);
   }
 }
 
@@ -72,21 +88,77 @@ TEST(LoadInput, FileThatReadsShorterThanItMeasuresIsAReadFailure) {
   // Kernel attribute files measure a whole page and read a few bytes.
   const char* path = "/sys/devices/system/cpu/online";
   if (::access(path, R_OK) != 0) GTEST_SKIP() << path << " is not readable here";
-  EXPECT_EQ(LoadInput(path, InputKind::ColorText).failure, LoadFailure::Read);
+  const LoadResult result = LoadInput(path, InputKind::ColorText);
+  EXPECT_EQ(result.failure, Failure::Read);
+  EXPECT_EQ(result.message, std::string(path) + " - File Read Error");
 }
 
-TEST(LoadFailureMessage, PathThenSuffix) {
-  struct Case {
-    LoadFailure failure;
-    const char* message;
-  } const cases[] = {
-      {LoadFailure::Open, "/data/a b.cclatain - File Open Error"},
-      {LoadFailure::Seek, "/data/a b.cclatain - File Seek Error"},
-      {LoadFailure::Read, "/data/a b.cclatain - File Read Error"},
-      {LoadFailure::UnknownType, "/data/a b.cclatain - Unknown File Type"},
-      {LoadFailure::Allocation, "Memory allocation Error"},
+// ---- From three files to a written document -------------------------------------
+
+TEST(MakeReport, WritesEachDocumentOfTheSampleSet) {
+  TempDir dir;
+  const auto inputs = SampleInputs();
+  const std::pair<DocumentKind, std::string> documents[] = {
+      {DocumentKind::Text, "examples/sample-colors.txt"},
+      {DocumentKind::Html, "tests/data/sample-colors.html"},
+      {DocumentKind::Csv, "tests/data/sample-colors.csv"},
+      {DocumentKind::Json, "tests/data/sample-colors.json"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LoadFailureMessage("/data/a b.cclatain", c.failure), c.message);
+  for (const auto& [kind, expected] : documents) {
+    SCOPED_TRACE(expected);
+    WriteFile(dir / "out", std::string(5000, 'x'));  // an earlier, longer output
+    const Outcome outcome = MakeReport({{inputs[0], inputs[1], inputs[2]}, kind, Destination::File(dir / "out")});
+    EXPECT_TRUE(outcome.ok()) << outcome.message;
+    EXPECT_EQ(ReadFile(dir / "out"), ReadFile(SourcePath(expected)));
+  }
+}
+
+TEST(MakeReport, FirstFailureGivesItsMessageAndLeavesTheOutputAlone) {
+  TempDir dir;
+  const auto inputs = SampleInputs();
+  WriteFile(dir / "wrong", std::string("CCOL0\0\0\0", 8));
+  struct Case {
+    std::array<std::string, 3> inputs;
+    Failure failure;
+    std::string message;
+  } const cases[] = {
+      {{dir / "missing", inputs[1], dir / "also-missing"}, Failure::Open, dir / "missing" + " - File Open Error"},
+      {{inputs[0], dir / "wrong", inputs[2]}, Failure::UnknownType, dir / "wrong" + " - Unknown File Type"},
+      {{inputs[0], inputs[1], inputs[1]}, Failure::UnknownType, inputs[1] + " - Unknown File Type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    WriteFile(dir / "keep.txt", std::string("earlier report"));
+    const Outcome outcome = MakeReport({c.inputs, DocumentKind::Text, Destination::File(dir / "keep.txt")});
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(ReadFile(dir / "keep.txt"), "earlier report");
+  }
+}
+
+TEST(WriteReport, CreateWriteAndDataFailuresNameTheOutput) {
+  TempDir dir;
+  const testing::TestImages sample(testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}}));
+  const Outcome create =
+      WriteReport(sample.set(), DocumentKind::Text, Destination::File(dir.path().string()), kWritePerLine);
+  EXPECT_EQ(create.failure, Failure::Create);
+  EXPECT_EQ(create.message, dir.path().string() + " - File Create Error");
+  EXPECT_EQ(create.reason, "Is a directory");
+
+  const Outcome write = WriteReport(sample.set(), DocumentKind::Text, Destination::File("/dev/full"), kWritePerLine);
+  EXPECT_EQ(write.failure, Failure::Write);
+  EXPECT_EQ(write.message, "/dev/full - File Write Error");
+  EXPECT_EQ(write.reason, "No space left on device");
+
+  for (const testing::BrokenCase& c : testing::BrokenCases()) {
+    SCOPED_TRACE(c.why);
+    const testing::TestImages broken(c.set);
+    const Outcome data =
+        WriteReport(broken.set(), DocumentKind::Text, Destination::File(dir / "colors.txt"), kWritePerLine);
+    EXPECT_EQ(data.failure, Failure::Inconsistent);
+    EXPECT_EQ(data.message, c.message);
+    EXPECT_EQ(testing::CountLines(ReadFile(dir / "colors.txt")), c.lines_before);
+  }
 }
 
 }  // namespace

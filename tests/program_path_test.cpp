@@ -9,19 +9,19 @@
 namespace platform {
 namespace {
 
-TEST(GetModuleFileName, GivesTheRunningExecutable) {
+TEST(ExecutablePath, GivesTheRunningExecutable) {
   std::array<char, kPathCapacity> buffer{};
-  const std::size_t length = GetModuleFileName(buffer);
+  const std::size_t length = ExecutablePath(buffer);
   ASSERT_GT(length, 0u);
   EXPECT_EQ(std::string(buffer.data(), length), std::filesystem::canonical("/proc/self/exe").string());
   EXPECT_EQ(buffer[length], '\0');
 }
 
-TEST(GetModuleFileName, PathThatDoesNotFitIsAFailure) {
+TEST(ExecutablePath, PathThatDoesNotFitIsAFailure) {
   std::array<char, kPathCapacity> full{};
-  const std::size_t length = GetModuleFileName(full);
+  const std::size_t length = ExecutablePath(full);
   std::string small(length, 'x');  // no room for the terminator
-  EXPECT_EQ(GetModuleFileName(std::span(small.data(), small.size())), 0u);
+  EXPECT_EQ(ExecutablePath(std::span(small.data(), small.size())), 0u);
   EXPECT_EQ(small[0], '\0');
 }
 

@@ -4,7 +4,7 @@
 
 #include "broken_sets.h"
 #include "core/load.h"
-#include "images.h"
+#include "in_memory_report.h"
 #include "large_set.h"
 #include "test_files.h"
 
@@ -22,19 +22,21 @@ using testing::TestSet;
 const std::string kColourIndent(15, ' ');
 
 TEST(Report, WorkedExampleFromTheSampleFiles) {
-  const LoadResult text = LoadInput(testing::SourcePath("examples/sample.cclatain").c_str(), InputKind::ColorText);
-  const LoadResult data = LoadInput(testing::SourcePath("examples/sample.carcolor").c_str(), InputKind::ColorData);
-  const LoadResult info = LoadInput(testing::SourcePath("examples/sample.carinfo").c_str(), InputKind::CarInfo);
-  ASSERT_EQ(text.failure, LoadFailure::None);
-  ASSERT_EQ(data.failure, LoadFailure::None);
-  ASSERT_EQ(info.failure, LoadFailure::None);
+  const LoadResult text = LoadInput(testing::SourcePath("examples/sample.cclatain"), InputKind::ColorText);
+  const LoadResult data = LoadInput(testing::SourcePath("examples/sample.carcolor"), InputKind::ColorData);
+  const LoadResult info = LoadInput(testing::SourcePath("examples/sample.carinfo"), InputKind::CarInfo);
+  ASSERT_TRUE(text.ok() && data.ok() && info.ok());
 
   testing::StringSink sink;
-  EXPECT_EQ(WriteReport({text.view(), data.view(), info.view()}, sink).failure, ReportFailure::None);
+  const DocumentEnd end = WriteDocument(
+      DocumentKind::Text, {text.image->view(), data.image->view(), info.image->view()}, sink, kWritePerLine);
+  EXPECT_TRUE(end.written);
+  EXPECT_FALSE(end.walk.inconsistency);
+  EXPECT_EQ(end.walk.cars_visited, 2);
   const std::string expected = testing::ReadFile(testing::SourcePath("examples/sample-colors.txt"));
   ASSERT_EQ(expected.size(), 169u);
   EXPECT_EQ(sink.Text(), expected);
-  EXPECT_EQ(sink.lines.size(), 5u);  // one write per line
+  EXPECT_EQ(sink.writes.size(), 5u);  // one write per line
 }
 
 struct EdgeCase {
@@ -119,7 +121,7 @@ TEST(Report, LinesOfEdgeCases) {
   for (const EdgeCase& c : EdgeCases()) {
     SCOPED_TRACE(c.why);
     const auto output = RunReport(c.set);
-    EXPECT_EQ(output.result.failure, ReportFailure::None) << ReportFailureMessage("colors.txt", output.result);
+    EXPECT_FALSE(output.end.walk.inconsistency) << Describe(*output.end.walk.inconsistency);
     EXPECT_EQ(output.lines, c.lines);
   }
 }
@@ -135,7 +137,7 @@ TEST(Report, NamesLongerThanALineBufferComeOutWhole) {
 
 // Checks each line of a large set against what the set was built to hold,
 // without keeping the lines.
-class LargeSetChecker final : public LineSink {
+class LargeSetChecker final : public OutputSink {
  public:
   explicit LargeSetChecker(const testing::LargeSetSize& size) : size_(size) {}
 
@@ -197,8 +199,9 @@ TEST(Report, LargestSetsTheOffsetsAllow) {
     SCOPED_TRACE(size.cars);
     const testing::TestImages images(testing::BuildLargeSet(size));
     LargeSetChecker checker(size);
-    const ReportResult result = WriteReport(images.set(), checker);
-    EXPECT_EQ(result.failure, ReportFailure::None) << ReportFailureMessage("colors.txt", result);
+    const DocumentEnd end = WriteDocument(DocumentKind::Text, images.set(), checker, kWritePerLine);
+    EXPECT_FALSE(end.walk.inconsistency) << Describe(*end.walk.inconsistency);
+    EXPECT_EQ(end.walk.cars_visited, static_cast<std::int64_t>(size.cars));
     EXPECT_EQ(checker.lines, size.cars + size.last_car_colours);
   }
 }
@@ -207,9 +210,10 @@ TEST(Report, InconsistentSetsStopBeforeTheFirstUnreadableCar) {
   for (const BrokenCase& c : BrokenCases()) {
     SCOPED_TRACE(c.why);
     const auto output = RunReport(c.set);
-    EXPECT_EQ(output.result.failure, ReportFailure::Inconsistent);
-    EXPECT_EQ(ReportFailureMessage("colors.txt", output.result), c.message);
+    ASSERT_TRUE(output.end.walk.inconsistency);
+    EXPECT_EQ(Describe(*output.end.walk.inconsistency), c.message);
     EXPECT_EQ(output.lines.size(), c.lines_before);
+    EXPECT_TRUE(output.end.written);
   }
 }
 
@@ -220,21 +224,22 @@ TEST(Report, BatchesAreWholeLinesWithTheSameText) {
   for (const auto& [why, set] : sets) {
     const testing::TestImages images(set);
     testing::StringSink single;
-    const ReportResult expected = WriteReport(images.set(), single);
+    const DocumentEnd expected = WriteDocument(DocumentKind::Text, images.set(), single, kWritePerLine);
     for (const std::size_t batch_bytes : {std::size_t{1}, std::size_t{60}, std::size_t{4096}, std::size_t{1} << 18}) {
       SCOPED_TRACE(std::string(why) + ", batches of " + std::to_string(batch_bytes));
       testing::StringSink batched;
-      const ReportResult result = WriteReport(images.set(), batched, batch_bytes);
-      EXPECT_EQ(ReportFailureMessage("colors.txt", result), ReportFailureMessage("colors.txt", expected));
+      const DocumentEnd end = WriteDocument(DocumentKind::Text, images.set(), batched, batch_bytes);
+      EXPECT_EQ(end.walk.inconsistency.has_value(), expected.walk.inconsistency.has_value());
+      EXPECT_EQ(end.walk.cars_visited, expected.walk.cars_visited);
       EXPECT_TRUE(batched.Text() == single.Text());
-      for (std::size_t i = 0; i < batched.lines.size(); ++i) {
-        const std::string& batch = batched.lines[i];
+      for (std::size_t i = 0; i < batched.writes.size(); ++i) {
+        const std::string& batch = batched.writes[i];
         ASSERT_TRUE(batch.ends_with("\r\n"));
         // Handed over as soon as it reaches the batch size, and not before.
         const std::size_t last_line_start = batch.rfind("\r\n", batch.size() - 3);
         const std::size_t before_last = last_line_start == std::string::npos ? 0 : last_line_start + 2;
         ASSERT_LT(before_last, batch_bytes);
-        if (i + 1 < batched.lines.size()) {
+        if (i + 1 < batched.writes.size()) {
           ASSERT_GE(batch.size(), batch_bytes);
         }
       }
@@ -243,7 +248,7 @@ TEST(Report, BatchesAreWholeLinesWithTheSameText) {
 }
 
 // Fails on the line it is told to, as a disk that fills would.
-class FailingSink final : public LineSink {
+class FailingSink final : public OutputSink {
  public:
   explicit FailingSink(std::size_t fail_at) : fail_at_(fail_at) {}
   bool Write(std::string_view) override { return ++writes_ <= fail_at_; }
@@ -259,15 +264,32 @@ TEST(Report, StopsAtTheFirstLineThatDoesNotGoOut) {
   for (std::size_t fail_at = 0; fail_at < 4; ++fail_at) {
     SCOPED_TRACE(fail_at);
     FailingSink sink(fail_at);
-    EXPECT_EQ(WriteReport(images.set(), sink).failure, ReportFailure::Write);
+    const DocumentEnd end = WriteDocument(DocumentKind::Text, images.set(), sink, kWritePerLine);
+    EXPECT_FALSE(end.written);
+    EXPECT_TRUE(end.walk.stopped);
     EXPECT_EQ(sink.writes(), fail_at + 1);
   }
 }
 
-TEST(ReportFile, MessagesNameTheReportPath) {
-  EXPECT_EQ(ReportFailureMessage("/opt/cc/colors.txt", {ReportFailure::Create}),
-            "/opt/cc/colors.txt - File Create Error");
-  EXPECT_EQ(ReportFailureMessage("colors.txt", {ReportFailure::Write}), "colors.txt - File Write Error");
+TEST(FileFailure, PathThenSuffix) {
+  struct Case {
+    Failure failure;
+    const char* message;
+  } const cases[] = {
+      {Failure::Open, "/data/a b.cclatain - File Open Error"},
+      {Failure::Seek, "/data/a b.cclatain - File Seek Error"},
+      {Failure::Read, "/data/a b.cclatain - File Read Error"},
+      {Failure::UnknownType, "/data/a b.cclatain - Unknown File Type"},
+      {Failure::Create, "/data/a b.cclatain - File Create Error"},
+      {Failure::Write, "/data/a b.cclatain - File Write Error"},
+      {Failure::Allocation, "Memory allocation Error"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = FileFailure(c.failure, "/data/a b.cclatain");
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_FALSE(outcome.ok());
+  }
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ inline std::vector<std::string> WriteSet(const TempDir& dir, const TestSet& set)
   return paths;
 }
 
+// The number of CR LF ended lines in a report.
+inline std::size_t CountLines(const std::string& report) {
+  std::size_t lines = 0;
+  for (std::size_t at = report.find("\r\n"); at != std::string::npos; at = report.find("\r\n", at + 2)) ++lines;
+  return lines;
+}
+
 inline std::string SourcePath(const std::string& relative) {
   return std::string(CARCOLOR_SOURCE_DIR) + "/" + relative;
 }

@@ -25,7 +25,7 @@ using testing::WriteFile;
 
 std::string ProgramFolder() {
   std::array<char, platform::kPathCapacity> path{};
-  platform::GetModuleFileName(path);
+  platform::ExecutablePath(path);
   platform::CutAfterLastSeparator(path);
   return path.data();
 }

@@ -4,6 +4,7 @@
 
 #include "core/load.h"
 #include "core/report.h"
+#include "platform/program_path.h"
 
 using forms::Application;
 using forms::ShowMessage;
@@ -15,15 +16,12 @@ TForm1* Form1 = nullptr;
 TForm1::TForm1(forms::TComponent* Owner) : TForm(Owner) {}
 
 void TForm1::FormCreate(TObject*) {
-  if (platform::GetModuleFileName(ProgramPath) == 0) {
+  if (platform::ExecutablePath(ProgramPath) == 0) {
     ShowMessage("Can't Get Path");
     Application->Terminate();
     return;
   }
   platform::CutAfterLastSeparator(ProgramPath);
-  TextData = nullptr;
-  ColorData = nullptr;
-  CarInfoData = nullptr;
 }
 
 void TForm1::FormDestroy(TObject*) {
@@ -38,7 +36,7 @@ struct TForm1::LoadCommand {
   TButton* TForm1::*button;
   const char* dialog_title;
   const char* default_file_name;
-  std::unique_ptr<std::uint8_t[]> TForm1::*image;
+  std::optional<carcolor::Image> TForm1::*image;
   std::int32_t TForm1::*size;
   carcolor::InputKind kind;
   bool processes_pending_messages;
@@ -96,18 +94,14 @@ void TForm1::Load(const LoadCommand& command) {
   if (command.processes_pending_messages) Application->ProcessMessages();
 
   // The previous image stays in place until the new one is whole and valid.
-  carcolor::LoadResult loaded = carcolor::LoadInput(path.c_str(), command.kind);
-  if (loaded.failure == carcolor::LoadFailure::Allocation) {
-    ShowMessage(carcolor::LoadFailureMessage(path, loaded.failure));
-    Application->Terminate();
+  carcolor::LoadResult loaded = carcolor::LoadInput(path, command.kind);
+  if (!loaded.ok()) {
+    ShowMessage(loaded.message);
+    if (loaded.failure == carcolor::Failure::Allocation) Application->Terminate();
     return;
   }
-  if (loaded.failure != carcolor::LoadFailure::None) {
-    ShowMessage(carcolor::LoadFailureMessage(path, loaded.failure));
-    return;
-  }
+  this->*command.size = loaded.image->file_size();
   this->*command.image = std::move(loaded.image);
-  this->*command.size = loaded.size;
 
   button.SetEnabled(true);
   button.Tag = 1;
@@ -124,12 +118,14 @@ void TForm1::Button4Click(TObject*) {
   Button4->SetCaption("Doing");
 
   const std::string report_path = std::string(ProgramPath.data()) + "colors.txt";
-  const carcolor::CarSet set{carcolor::ImageView(TextData.get(), TextSize),
-                             carcolor::ImageView(ColorData.get(), ColorSize),
-                             carcolor::ImageView(CarInfoData.get(), CarInfoSize)};
-  const carcolor::ReportResult result = carcolor::WriteReportFile(report_path.c_str(), set);
-  if (result.failure != carcolor::ReportFailure::None) {
-    ShowMessage(carcolor::ReportFailureMessage(report_path, result));
+  const auto view = [](const std::optional<carcolor::Image>& image) {
+    return image ? image->view() : carcolor::ImageView();
+  };
+  const carcolor::CarSet set{view(TextData), view(ColorData), view(CarInfoData)};
+  const carcolor::Outcome written = carcolor::WriteReport(
+      set, carcolor::DocumentKind::Text, carcolor::Destination::File(report_path), carcolor::kWritePerLine);
+  if (!written.ok()) {
+    ShowMessage(written.message);
     return;
   }
 

@@ -3,9 +3,10 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "core/car_files.h"
+#include "core/image.h"
 #include "forms/forms.h"
 #include "platform/program_path.h"
 
@@ -27,10 +28,11 @@ class TForm1 : public forms::TForm {
  private:
   // The program folder, with its trailing separator; empty if there is none.
   std::array<char, platform::kPathCapacity> ProgramPath{};
-  // Each image holds its whole file followed by a zero byte, or is null.
-  std::unique_ptr<std::uint8_t[]> TextData;
-  std::unique_ptr<std::uint8_t[]> ColorData;
-  std::unique_ptr<std::uint8_t[]> CarInfoData;
+  // Each image holds its whole file followed by a zero byte, or is absent.
+  std::optional<carcolor::Image> TextData;
+  std::optional<carcolor::Image> ColorData;
+  std::optional<carcolor::Image> CarInfoData;
+  // The file sizes as their loaders last measured them.
   std::int32_t TextSize = 0;
   std::int32_t ColorSize = 0;
   std::int32_t CarInfoSize = 0;

@@ -1,19 +1,13 @@
 // carcolor-report: the colour report of three car-data files, for scripts.
 #include <getopt.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "cli/formats.h"
-#include "core/load.h"
 #include "core/report.h"
-#include "platform/file_io.h"
 
 namespace {
 
-constexpr const char* kVersion = "carcolor-report 1.0.0";
 constexpr const char* kUsage =
     "Usage: carcolor-report [-o FILE] [--format FORMAT] COLORTEXT COLORDATA CARINFO\n"
     "Write the colour report of a colortext, a colordata and a carinfo file.\n"
@@ -33,80 +27,58 @@ constexpr const char* kUsage =
     "Exit status: 0 when the report is complete, 1 on a file or data error,\n"
     "2 on a usage error.\n";
 
-struct Options {
-  std::string output = "-";
-  carcolor::ReportFormat format = carcolor::ReportFormat::Text;
-  std::string usage_error;            // said instead of the usage text
-  std::array<std::string, 3> inputs;  // colortext, colordata, carinfo
-};
-
 enum class Action { Report, Help, Version, UsageError };
 
-Action ParseArguments(int argc, char** argv, Options& options) {
+struct Options {
+  Action action = Action::Report;
+  carcolor::ReportRequest request;
+  std::string usage_error;  // said instead of the usage text
+};
+
+Options ParseArguments(int argc, char** argv) {
   static const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                         {"format", required_argument, nullptr, 'f'},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, 'V'},
                                         {nullptr, 0, nullptr, 0}};
+  Options options;
   opterr = 0;
   int option_char;
   while ((option_char = getopt_long(argc, argv, "+o:f:h", kLongOptions, nullptr)) != -1) {
     switch (option_char) {
-      case 'o': options.output = optarg; break;
+      case 'o':
+        options.request.output = std::string_view(optarg) == "-" ? carcolor::Destination::StandardOutput()
+                                                                 : carcolor::Destination::File(optarg);
+        break;
       case 'f': {
-        const auto format = carcolor::ParseReportFormat(optarg);
-        if (!format) {
+        const auto kind = carcolor::ParseDocumentKind(optarg);
+        if (!kind) {
           options.usage_error = std::string("unknown format \"") + optarg + "\": use text, html, csv or json";
-          return Action::UsageError;
+          return {Action::UsageError, {}, options.usage_error};
         }
-        options.format = *format;
+        options.request.kind = *kind;
         break;
       }
-      case 'h': return Action::Help;
-      case 'V': return Action::Version;
-      default: return Action::UsageError;
+      case 'h': options.action = Action::Help; return options;
+      case 'V': options.action = Action::Version; return options;
+      default: options.action = Action::UsageError; return options;
     }
   }
-  if (argc - optind != 3) return Action::UsageError;
-  for (std::size_t i = 0; i < 3; ++i) options.inputs[i] = argv[optind + static_cast<int>(i)];
-  return Action::Report;
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
-}
-
-int Report(const Options& options) {
-  constexpr std::array kKinds = {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData,
-                                 carcolor::InputKind::CarInfo};
-  std::vector<carcolor::LoadResult> loaded;
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    loaded.push_back(carcolor::LoadInput(options.inputs[i].c_str(), kKinds[i]));
-    if (loaded.back().failure != carcolor::LoadFailure::None)
-      return Fail(carcolor::LoadFailureMessage(options.inputs[i], loaded.back().failure));
+  if (argc - optind != 3) {
+    options.action = Action::UsageError;
+    return options;
   }
-  const carcolor::CarSet set{loaded[0].view(), loaded[1].view(), loaded[2].view()};
-
-  const bool to_stdout = options.output == "-";
-  const std::string output_name = to_stdout ? "standard output" : options.output;
-  rtl::File output(to_stdout ? -1 : rtl::FileCreate(options.output.c_str()));
-  if (!to_stdout && !output.IsOpen())
-    return Fail(carcolor::ReportFailureMessage(output_name, {carcolor::ReportFailure::Create}));
-
-  carcolor::FileSink sink(to_stdout ? rtl::StandardOutput() : output.Handle());
-  carcolor::ReportResult result = carcolor::WriteFormattedReport(options.format, set, sink);
-  if (result.failure != carcolor::ReportFailure::None) return Fail(carcolor::ReportFailureMessage(output_name, result));
-  return 0;
+  for (std::size_t i = 0; i < 3; ++i) options.request.inputs[i] = argv[optind + static_cast<int>(i)];
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  switch (ParseArguments(argc, argv, options)) {
+  const Options options = ParseArguments(argc, argv);
+  switch (options.action) {
     case Action::Help: std::fputs(kUsage, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
-    case Action::Version: std::puts(kVersion); return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Version: std::puts("carcolor-report " CARCOLOR_VERSION); return std::fflush(stdout) == 0 ? 0 : 1;
     case Action::UsageError:
       if (options.usage_error.empty())
         std::fputs(kUsage, stderr);
@@ -115,5 +87,8 @@ int main(int argc, char** argv) {
       return 2;
     case Action::Report: break;
   }
-  return Report(options);
+  const carcolor::Outcome outcome = carcolor::MakeReport(options.request);
+  if (outcome.ok()) return 0;
+  std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  return 1;
 }

@@ -124,6 +124,30 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   return Car{*record->U16le(2), *record->U16le(0), marked, *name, positions, *name_indices, *words, *bytes};
 }
 
+WalkEnd WalkCars(const CarSet& set, const CarVisitor& visit) {
+  CarWalk walk(set);
+  WalkEnd end;
+  const auto count = walk.CarCount();
+  if (const auto* inconsistency = std::get_if<Inconsistency>(&count)) {
+    end.inconsistency = *inconsistency;
+    return end;
+  }
+  const std::int64_t car_count = std::get<std::int64_t>(count);
+  for (std::int64_t index = 0; index < car_count; ++index) {
+    const auto read = walk.ReadCar(index, car_count);
+    if (const auto* inconsistency = std::get_if<Inconsistency>(&read)) {
+      end.inconsistency = *inconsistency;
+      return end;
+    }
+    if (!visit(index, std::get<Car>(read), walk)) {
+      end.stopped = true;
+      return end;
+    }
+    ++end.cars_visited;
+  }
+  return end;
+}
+
 void CarWalk::LookUpName(std::uint16_t index, NameSlot& slot) const {
   const auto offset = colortext_.U16le(2 * std::int64_t{index});
   if (!offset) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/byte_reader.h"
+#include "core/image.h"
 
 namespace carcolor {
 
@@ -30,20 +32,6 @@ std::string_view Signature(InputKind kind);
 // True when the file's own bytes begin with the kind's signature. A file
 // shorter than its signature fails.
 bool HasSignature(InputKind kind, std::span<const std::uint8_t> file_bytes);
-
-// A loaded input: the file's bytes followed by a zero byte at [file_size].
-class ImageView {
- public:
-  ImageView(const std::uint8_t* data, std::int32_t file_size) noexcept
-      : bytes_(data, static_cast<std::size_t>(file_size) + 1), file_size_(file_size) {}
-
-  std::int32_t file_size() const noexcept { return file_size_; }
-  ByteReader reader() const noexcept { return ByteReader(bytes_); }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::int32_t file_size_;
-};
 
 struct CarSet {
   ImageView colortext;
@@ -84,6 +72,11 @@ struct Colour {
   unsigned green() const noexcept { return (word >> 5) & 31u; }
   unsigned blue() const noexcept { return (word >> 10) & 31u; }
 };
+
+// A component as the reports show it: times 8, from 0 to 248.
+constexpr unsigned ShownComponent(unsigned component) noexcept {
+  return component * 8;
+}
 
 // One car, checked whole: every colour of it can be read.
 struct Car {
@@ -138,5 +131,19 @@ inline Colour CarWalk::ReadColour(const Car& car, std::int64_t j) const {
   return Colour{car.colour_bytes.U8(j).value_or(0), car.colour_words.U16le(2 * j).value_or(0),
                 colortext_.Chars(slot.offset, slot.length).value_or(std::string_view())};
 }
+
+// How a walk over a set ended.
+struct WalkEnd {
+  std::int64_t cars_visited = 0;               // cars handed to the visitor whole
+  bool stopped = false;                        // the visitor asked to stop
+  std::optional<Inconsistency> inconsistency;  // what could not be read
+};
+
+// Gets each car of a set in order, checked whole, with the walk that reads
+// its colours; false stops the walk.
+using CarVisitor = std::function<bool(std::int64_t index, const Car& car, const CarWalk& walk)>;
+
+// Visits the cars of `set` up to the first one that cannot be read whole.
+WalkEnd WalkCars(const CarSet& set, const CarVisitor& visit);
 
 }  // namespace carcolor

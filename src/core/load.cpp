@@ -1,44 +1,32 @@
 #include "core/load.h"
 
-#include <new>
-
 #include "platform/file_io.h"
 
 namespace carcolor {
+namespace {
 
-LoadResult LoadInput(const char* path, InputKind kind) {
-  rtl::File file(rtl::FileOpen(path, rtl::kOpenRead));
-  if (!file.IsOpen()) return {LoadFailure::Open};
-  const std::int32_t size = rtl::FileSeek(file.Handle(), 0, rtl::kSeekEnd);
-  if (size < 0) return {LoadFailure::Seek};
-
-  // Uninitialised on purpose: the read fills it, and zeroing a large file
-  // first would cost as much as the read. Plain new[] throws where the
-  // sanitizer's allocator cannot return, so ask for a null instead.
-  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size) + 1]);
-  if (!image) return {LoadFailure::Allocation};
-
-  rtl::FileSeek(file.Handle(), 0, rtl::kSeekStart);
-  const std::span<std::uint8_t> bytes(image.get(), static_cast<std::size_t>(size));
-  if (rtl::FileRead(file.Handle(), std::as_writable_bytes(bytes)) != size) return {LoadFailure::Read};
-  file.Close();
-
-  if (!HasSignature(kind, bytes)) return {LoadFailure::UnknownType};
-  image[static_cast<std::size_t>(size)] = 0;
-  return {LoadFailure::None, std::move(image), size};
+LoadResult Failed(Failure failure, std::string_view path) {
+  return {FileFailure(failure, path), std::nullopt};
 }
 
-std::string LoadFailureMessage(std::string_view path, LoadFailure failure) {
-  std::string_view suffix;
-  switch (failure) {
-    case LoadFailure::Open: suffix = " - File Open Error"; break;
-    case LoadFailure::Seek: suffix = " - File Seek Error"; break;
-    case LoadFailure::Read: suffix = " - File Read Error"; break;
-    case LoadFailure::UnknownType: suffix = " - Unknown File Type"; break;
-    case LoadFailure::Allocation: return "Memory allocation Error";
-    case LoadFailure::None: return {};
-  }
-  return std::string(path) + std::string(suffix);
+}  // namespace
+
+LoadResult LoadInput(std::string_view path, InputKind kind) {
+  platform::File file(platform::OpenForReading(path));
+  if (!file.IsOpen()) return Failed(Failure::Open, path);
+  const std::int32_t size = platform::Seek(file.Handle(), 0, platform::SeekOrigin::End);
+  if (size < 0) return Failed(Failure::Seek, path);
+
+  std::optional<Image> image = Image::Allocate(size);
+  if (!image) return Failed(Failure::Allocation, path);
+
+  platform::Seek(file.Handle(), 0, platform::SeekOrigin::Start);
+  const std::span<std::uint8_t> bytes = image->file_bytes();
+  if (platform::Read(file.Handle(), std::as_writable_bytes(bytes)) != size) return Failed(Failure::Read, path);
+  file.Close();
+
+  if (!HasSignature(kind, bytes)) return Failed(Failure::UnknownType, path);
+  return {Outcome{}, std::move(image)};
 }
 
 }  // namespace carcolor

@@ -1,45 +1,50 @@
-// Run-time file routines: whole-file reads and line writes on signed 32-bit
-// handles and positions, where a negative result means failure.
+// Run-time file routines on signed 32-bit handles and positions, where a
+// negative result means failure.
 //
-// Every open holds an exclusive advisory lock until the handle is closed, so
-// a file held by one opener cannot be opened or created by another.
+// A file is held without sharing while its handle is open: nobody else can
+// open or create it meanwhile (an exclusive lock on POSIX, share mode 0 on
+// Windows). Paths are UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
-namespace rtl {
+namespace platform {
 
 using FileHandle = std::int32_t;
 
-inline constexpr int kOpenRead = 0;  // read access only, existing file only
-
-enum SeekOrigin : int { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
+enum class SeekOrigin { Start, End };
 
 // Opens an existing file for reading. Directories and files held by another
 // opener fail.
-FileHandle FileOpen(const char* path, int mode);
+FileHandle OpenForReading(std::string_view path);
 
-// Creates a file, or empties an existing one once its lock is held, and opens
-// it for reading and writing.
-FileHandle FileCreate(const char* path);
+// Creates a file, or empties an existing one once it is held, and opens it
+// for reading and writing.
+FileHandle CreateForWriting(std::string_view path);
 
 // Returns the new position from the start; a position that does not fit in
 // 31 bits fails.
-std::int32_t FileSeek(FileHandle handle, std::int32_t offset, int origin);
+std::int32_t Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin);
 
 // Reads until `buffer` is full or the file ends; -1 on failure.
-std::int32_t FileRead(FileHandle handle, std::span<std::byte> buffer);
+std::int32_t Read(FileHandle handle, std::span<std::byte> buffer);
 
 // Writes all of `bytes` unless the system refuses part of it; returns what
 // was written, or -1 when nothing was.
-std::int32_t FileWrite(FileHandle handle, std::span<const std::byte> bytes);
+std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes);
 
-void FileClose(FileHandle handle);
+void Close(FileHandle handle);
 
 // The handle of standard output, for tools that write there.
 FileHandle StandardOutput();
+
+// The system's words for why the last routine above that failed on this
+// thread did, such as "No such file or directory"; empty when it gave none.
+std::string LastFailureReason();
 
 // Closes its handle when it goes out of scope.
 class File {
@@ -52,7 +57,7 @@ class File {
   bool IsOpen() const noexcept { return handle_ >= 0; }
   FileHandle Handle() const noexcept { return handle_; }
   void Close() noexcept {
-    if (handle_ >= 0) FileClose(handle_);
+    if (handle_ >= 0) platform::Close(handle_);
     handle_ = -1;
   }
 
@@ -60,4 +65,4 @@ class File {
   FileHandle handle_;
 };
 
-}  // namespace rtl
+}  // namespace platform

@@ -7,12 +7,23 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/file_io.h"
 
-namespace rtl {
+namespace platform {
 namespace {
+
+// errno of the last failure, or one of the codes below.
+thread_local int last_failure = 0;
+constexpr int kHeldByAnother = -1;
+
+template <class Result>
+Result Failed(Result result, int error) {
+  last_failure = error;
+  return result;
+}
 
 // A write past the file-size limit must come back as a short count, not end
 // the process.
@@ -50,20 +61,28 @@ bool LockExclusively(int fd) {
   return result == 0;
 }
 
-// A directory is not a file to read, as on the system these files come from.
-bool IsDirectory(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode);
-}
-
 // Opens without blocking (a FIFO with no writer would otherwise hang), then
-// takes the lock that stands for "no sharing".
-FileHandle OpenLocked(const char* path, int flags) {
-  const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return -1;
-  if (IsDirectory(fd) || !LockExclusively(fd)) {
+// takes the lock that stands for "no sharing". A directory is not a file to
+// read, as on the system these files come from.
+FileHandle OpenLocked(std::string_view path, int flags) {
+  const std::string terminated(path);
+  if (terminated.find('\0') != std::string::npos) return Failed(-1, EINVAL);
+  int fd;
+  do {
+    fd = ::open(terminated.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed(-1, errno);
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0)
+    error = errno;
+  else if (S_ISDIR(info.st_mode))
+    error = EISDIR;
+  else if (!LockExclusively(fd))
+    error = errno == EWOULDBLOCK ? kHeldByAnother : errno;
+  if (error != 0) {
     ::close(fd);
-    return -1;
+    return Failed(-1, error);
   }
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -72,12 +91,11 @@ FileHandle OpenLocked(const char* path, int flags) {
 
 }  // namespace
 
-FileHandle FileOpen(const char* path, int mode) {
-  if (mode != kOpenRead) return -1;
+FileHandle OpenForReading(std::string_view path) {
   return OpenLocked(path, O_RDONLY);
 }
 
-FileHandle FileCreate(const char* path) {
+FileHandle CreateForWriting(std::string_view path) {
   IgnoreFileSizeSignal();
   // No O_TRUNC: the file is emptied only once this opener holds it.
   const FileHandle fd = OpenLocked(path, O_RDWR | O_CREAT);
@@ -85,34 +103,29 @@ FileHandle FileCreate(const char* path) {
   struct stat info {};
   // Devices such as /dev/null have nothing to empty.
   if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    const int error = errno;
     ::close(fd);
-    return -1;
+    return Failed(-1, error);
   }
   return fd;
 }
 
-std::int32_t FileSeek(FileHandle handle, std::int32_t offset, int origin) {
-  int whence = SEEK_SET;
-  switch (origin) {
-    case kSeekStart: whence = SEEK_SET; break;
-    case kSeekCurrent: whence = SEEK_CUR; break;
-    case kSeekEnd: whence = SEEK_END; break;
-    default: return -1;
-  }
-  const off_t position = ::lseek(handle, offset, whence);
-  if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) return -1;
+std::int32_t Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
+  const off_t position = ::lseek(handle, offset, origin == SeekOrigin::End ? SEEK_END : SEEK_SET);
+  if (position < 0) return Failed(-1, errno);
+  if (position > std::numeric_limits<std::int32_t>::max()) return Failed(-1, EOVERFLOW);
   return static_cast<std::int32_t>(position);
 }
 
-std::int32_t FileRead(FileHandle handle, std::span<std::byte> buffer) {
-  if (buffer.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+std::int32_t Read(FileHandle handle, std::span<std::byte> buffer) {
+  if (buffer.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return Failed(-1, EINVAL);
   PopulateForWrite(buffer);
   std::size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = ::read(handle, buffer.data() + done, buffer.size() - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return -1;
+      return Failed(-1, errno);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -120,24 +133,28 @@ std::int32_t FileRead(FileHandle handle, std::span<std::byte> buffer) {
   return static_cast<std::int32_t>(done);
 }
 
-std::int32_t FileWrite(FileHandle handle, std::span<const std::byte> bytes) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return Failed(-1, EINVAL);
   IgnoreFileSizeSignal();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = ::write(handle, bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
+      last_failure = errno;
       break;
     }
-    if (put == 0) break;
+    if (put == 0) {
+      last_failure = 0;
+      break;
+    }
     done += static_cast<std::size_t>(put);
   }
   if (done == 0 && !bytes.empty()) return -1;
   return static_cast<std::int32_t>(done);
 }
 
-void FileClose(FileHandle handle) {
+void Close(FileHandle handle) {
   ::close(handle);
 }
 
@@ -145,4 +162,10 @@ FileHandle StandardOutput() {
   return STDOUT_FILENO;
 }
 
-}  // namespace rtl
+std::string LastFailureReason() {
+  if (last_failure == kHeldByAnother) return "Held open by another program";
+  if (last_failure == 0) return {};
+  return std::strerror(last_failure);
+}
+
+}  // namespace platform

@@ -4,10 +4,14 @@
 
 namespace platform {
 
+// The program's name as the system keeps it apart from the path, for when
+// the path cannot be had; empty where there is none.
+std::string SystemProgramName();
+
 std::string ProgramName() {
   std::string path(kPathCapacity, '\0');
   std::string name;
-  if (const std::size_t length = GetModuleFileName(path); length > 0) {
+  if (const std::size_t length = ExecutablePath(path); length > 0) {
     path.resize(length);
     name = path.substr(path.find_last_of(kPathSeparator) + 1);
   } else {

@@ -14,21 +14,23 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// Largest full path the system reports, terminator included.
+// Largest full path the system reports in UTF-8, terminator included: Linux
+// paths end at 4096 bytes; a Windows path has up to 32767 UTF-16 units, each
+// at most three bytes of UTF-8.
+#ifdef _WIN32
+inline constexpr std::size_t kPathCapacity = 3 * 32767 + 1;
+#else
 inline constexpr std::size_t kPathCapacity = 4096;
+#endif
 
 // Writes the full path of the running executable into `buffer`,
 // zero-terminated. Returns its length, or 0 when the path cannot be had or
 // does not fit.
-std::size_t GetModuleFileName(std::span<char> buffer);
+std::size_t ExecutablePath(std::span<char> buffer);
 
 // The executable's file name without its extension, also when its full path
 // cannot be had.
 std::string ProgramName();
-
-// The program's name as the system keeps it apart from the path, for when
-// the path cannot be had; empty where there is none.
-std::string SystemProgramName();
 
 // Cuts a zero-terminated path just after its last separator, keeping the
 // separator; a path without one becomes empty.

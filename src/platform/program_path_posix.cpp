@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::size_t GetModuleFileName(std::span<char> buffer) {
+std::size_t ExecutablePath(std::span<char> buffer) {
   if (buffer.empty()) return 0;
   const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   // A result that fills the buffer may have been cut short.

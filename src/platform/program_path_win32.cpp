@@ -1,22 +1,24 @@
 #include <windows.h>
-#undef GetModuleFileName
 
-#include <algorithm>
+#include <string>
 
 #include "platform/program_path.h"
+#include "platform/windows_text.h"
 
 namespace platform {
 
-std::size_t GetModuleFileName(std::span<char> buffer) {
+std::size_t ExecutablePath(std::span<char> buffer) {
   if (buffer.empty()) return 0;
-  const auto size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-  const DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), size);
+  buffer[0] = '\0';
+  std::wstring wide(32768, L'\0');
+  const DWORD length = ::GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
   // A result that fills the buffer has been cut short.
-  if (length == 0 || length >= size) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  return length;
+  if (length == 0 || length >= wide.size()) return 0;
+  const std::string path = Narrow(std::wstring_view(wide.data(), length));
+  if (path.size() >= buffer.size()) return 0;
+  path.copy(buffer.data(), path.size());
+  buffer[path.size()] = '\0';
+  return path.size();
 }
 
 std::string SystemProgramName() {

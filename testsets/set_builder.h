@@ -1,7 +1,8 @@
-// Builds the bytes of the three input files for tests.
+// Builds the bytes of the three input files in memory.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct TestSet {
   Bytes colordata;
   Bytes carinfo;
 };
+
+inline Bytes Hex(std::initializer_list<int> values) {
+  Bytes bytes;
+  for (int value : values) bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
 
 inline void PutU16(Bytes& bytes, std::size_t at, std::uint16_t value) {
   if (bytes.size() < at + 2) bytes.resize(at + 2);

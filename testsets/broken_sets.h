@@ -9,19 +9,6 @@
 
 namespace carcolor::testing {
 
-inline Bytes Hex(std::initializer_list<int> values) {
-  Bytes bytes;
-  for (int value : values) bytes.push_back(static_cast<std::uint8_t>(value));
-  return bytes;
-}
-
-// The number of CR LF ended lines in a report.
-inline std::size_t CountLines(const std::string& report) {
-  std::size_t lines = 0;
-  for (std::size_t at = report.find("\r\n"); at != std::string::npos; at = report.find("\r\n", at + 2)) ++lines;
-  return lines;
-}
-
 struct BrokenCase {
   const char* why;
   TestSet set;

@@ -1,0 +1,42 @@
+// The documents a set can be written as: the text report (what the window
+// writes as colors.txt), a page with colour swatches, CSV and JSON.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "core/car_files.h"
+
+namespace carcolor {
+
+enum class DocumentKind { Text, Html, Csv, Json };
+
+// "text", "html", "csv" or "json".
+std::optional<DocumentKind> ParseDocumentKind(std::string_view name);
+
+// Takes a document's bytes in order, in pieces of any size.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // False when the bytes did not all go out; nothing more is then written.
+  virtual bool Write(std::string_view bytes) = 0;
+};
+
+// How the bytes go to the sink: every line of the text report (every row or
+// car of the other documents) in a write of its own, or gathered into
+// batches of whole lines of at least this many bytes, the last one shorter.
+inline constexpr std::size_t kWritePerLine = 0;
+inline constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+struct DocumentEnd {
+  WalkEnd walk;         // how far the walk over the set came
+  bool written = true;  // false when a write failed
+};
+
+// Writes the document of `set`. On inconsistent data it holds every car
+// before the first one that cannot be read whole, and a page or a JSON
+// document is still closed.
+DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink, std::size_t batch_bytes);
+
+}  // namespace carcolor

@@ -1,0 +1,97 @@
+// What the documents are built from: the output buffer that hands whole
+// pieces to the sink, the document interface, and the text helpers they
+// share. Private to the core.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/document.h"
+
+namespace carcolor {
+
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// `value` as `digits` upper-case hexadecimal digits, zero-filled.
+inline std::string Hex(unsigned value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int at = digits - 1; at >= 0; --at, value >>= 4) text[static_cast<std::size_t>(at)] = kHexDigits[value & 0xF];
+  return text;
+}
+
+// Gathers a document in one buffer that keeps its capacity, so nothing is
+// allocated per line, and hands it to the sink piece by piece or in batches.
+// After a failed write it takes bytes but writes nothing more.
+class DocumentOutput {
+ public:
+  DocumentOutput(OutputSink& sink, std::size_t batch_bytes);
+
+  // Room for `size` more bytes at the end, for the caller to fill.
+  char* Extend(std::size_t size) {
+    if (buffer_.size() - used_ < size) buffer_.resize(used_ + size);
+    char* out = buffer_.data() + used_;
+    used_ += size;
+    return out;
+  }
+
+  DocumentOutput& operator<<(std::string_view text) {
+    text.copy(Extend(text.size()), text.size());
+    return *this;
+  }
+  DocumentOutput& operator<<(std::int64_t number) { return *this << std::string_view(std::to_string(number)); }
+  DocumentOutput& operator<<(unsigned number) { return *this << static_cast<std::int64_t>(number); }
+
+  // A piece that may go out on its own ends here: a line of the text report,
+  // a row or a car of the others. The gathered bytes go to the sink once they
+  // reach the batch size.
+  void EndPiece() {
+    if (used_ >= batch_bytes_) Flush();
+  }
+
+  // Hands over the rest; false when anything did not go out.
+  bool Finish() {
+    Flush();
+    return ok_;
+  }
+  bool ok() const noexcept { return ok_; }
+
+ private:
+  void Flush();
+
+  OutputSink& sink_;
+  std::size_t batch_bytes_;
+  std::string buffer_;
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
+
+class Document {
+ public:
+  virtual ~Document() = default;
+  virtual void Begin(DocumentOutput&, const CarSet&) {}
+  virtual void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) = 0;
+  // After a walk that went through or met inconsistent data.
+  virtual void End(DocumentOutput&, const WalkEnd&) {}
+};
+
+std::unique_ptr<Document> MakeTextReport();
+std::unique_ptr<Document> MakeHtmlPage();
+std::unique_ptr<Document> MakeCsvTable();
+std::unique_ptr<Document> MakeJsonArray();
+
+// Names are single-byte text; the page, the CSV table and the JSON document
+// show them decoded as Windows-1252. The five bytes that code page leaves
+// undefined become the control characters of the same value, as web
+// browsers decode them.
+char32_t DecodeWindows1252(unsigned char byte);
+
+// C0 and C1 controls and DEL.
+constexpr bool IsControl(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
+void AppendUtf8(std::string& out, char32_t code);
+
+}  // namespace carcolor

@@ -1,0 +1,53 @@
+// A set's report written in memory: the images held as the loader holds
+// them (the bytes and one zero in an allocation of exactly that size, so a
+// sanitizer sees any over-read) and sinks that keep what they get.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/document.h"
+#include "core/image.h"
+#include "set_builder.h"
+
+namespace carcolor::testing {
+
+struct TestImages {
+  explicit TestImages(const TestSet& set)
+      : colortext(Image::CopyOf(set.colortext)),
+        colordata(Image::CopyOf(set.colordata)),
+        carinfo(Image::CopyOf(set.carinfo)) {}
+  CarSet set() const { return {colortext.view(), colordata.view(), carinfo.view()}; }
+  Image colortext, colordata, carinfo;
+};
+
+// Keeps each write apart.
+class StringSink final : public OutputSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    writes.emplace_back(bytes);
+    return true;
+  }
+  std::string Text() const {
+    std::string text;
+    for (const auto& write : writes) text += write;
+    return text;
+  }
+  std::vector<std::string> writes;
+};
+
+struct ReportOutput {
+  DocumentEnd end;
+  std::vector<std::string> lines;  // one write per line
+  std::string text;
+};
+
+inline ReportOutput RunReport(const TestSet& set) {
+  const TestImages images(set);
+  StringSink sink;
+  const DocumentEnd end = WriteDocument(DocumentKind::Text, images.set(), sink, kWritePerLine);
+  return {end, sink.writes, sink.Text()};
+}
+
+}  // namespace carcolor::testing
