@@ -1,16 +1,151 @@
-// The parts of the form framework that no toolkit draws.
+// The form framework's behaviour that every toolkit shares: the application's
+// life, forms and their components, focus and tab order. The drawing is the
+// backend's (native.h).
 #include "forms/forms.h"
+
+#include <algorithm>
+
+#include "forms/native.h"
+#include "platform/program_path.h"
 
 namespace forms {
 
 TApplication* Application = nullptr;
 
+void Dispatch(const TNotifyEvent& handler, TObject* sender) {
+  if (!handler) return;
+  try {
+    handler(sender);
+  } catch (const std::exception& exception) {
+    if (Application != nullptr) Application->ShowException(exception);
+  }
+}
+
+// ---- Controls -----------------------------------------------------------------
+
+TControl::TControl(ComponentKey, TForm& form, NativePtr<NativeControl> native)
+    : form_(form), native_(std::move(native)) {}
+TControl::~TControl() = default;
+
+bool TButton::Enabled() const {
+  return native::IsEnabled(*native_);
+}
+
+void TButton::SetEnabled(bool enabled) {
+  if (!enabled && native::HasFocus(*native_)) {
+    // Kept on the window rather than left to jump to the next button, or
+    // to nowhere, which would leave the keyboard dead.
+    native::FocusWindow(*form_.window_);
+    form_.parked_focus_ = this;
+  }
+  native::SetEnabled(*native_, enabled);
+  if (enabled && form_.parked_focus_ == this) {
+    form_.parked_focus_ = nullptr;
+    if (native::WindowHasFocus(*form_.window_)) native::Focus(*native_);
+  }
+}
+
+std::string TButton::Caption() const {
+  return native::Text(*native_);
+}
+
+void TButton::SetCaption(const std::string& caption) {
+  native::SetText(*native_, caption);
+}
+
+bool TOpenDialog::Execute() {
+  return native::ShowOpenDialog(owner_.window_.get(), *this, FileName, last_folder_);
+}
+
+void ShowMessage(const std::string& text) {
+  TForm* main_form = Application != nullptr ? Application->MainForm() : nullptr;
+  native::ShowMessageBox(main_form != nullptr ? main_form->window_.get() : nullptr,
+                         Application != nullptr ? Application->Title() : std::string(), text);
+}
+
+// ---- Forms -------------------------------------------------------------------
+
+TForm::TForm(TComponent*) {}
+TForm::~TForm() = default;
+
+void TForm::ApplyProperties(const TFormProperties& properties) {
+  window_ = native::NewWindow(*this, properties);
+}
+
+TLabel& TForm::AddLabel(const TLabelProperties& properties) {
+  auto label = std::make_unique<TLabel>(ComponentKey{}, *this, native::NewLabel(*window_, properties));
+  TLabel& added = *label;
+  components_.push_back(std::move(label));
+  return added;
+}
+
+TButton& TForm::AddButton(const TButtonProperties& properties) {
+  auto button = std::make_unique<TButton>(ComponentKey{}, *this, nullptr);
+  button->native_ = native::NewButton(*window_, properties, *button);
+  TButton& added = *button;
+  components_.push_back(std::move(button));
+  tab_order_.emplace_back(properties.TabOrder, &added);
+  return added;
+}
+
 TOpenDialog& TForm::AddOpenDialog(const TOpenDialogProperties& properties) {
-  auto* dialog = new TOpenDialog(*this);
-  components_.emplace_back(dialog);
-  dialog->Name = properties.Name;
+  auto dialog = std::make_unique<TOpenDialog>(ComponentKey{}, *this);
   dialog->Filter = properties.Filter;
-  return *dialog;
+  TOpenDialog& added = *dialog;
+  components_.push_back(std::move(dialog));
+  return added;
+}
+
+void TForm::FinishReading() {
+  std::stable_sort(tab_order_.begin(), tab_order_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<NativeControl*> in_order;
+  for (const auto& [order, button] : tab_order_) in_order.push_back(button->native_.get());
+  native::SetTabOrder(*window_, in_order);
+}
+
+void TForm::Show() {
+  native::Show(*window_, !shown_);
+  shown_ = true;
+  for (const auto& [order, button] : tab_order_) {
+    if (button->Enabled()) {
+      native::Focus(*button->native_);
+      break;
+    }
+  }
+}
+
+void TForm::FocusNextButton(bool forward) {
+  const auto count = static_cast<std::ptrdiff_t>(tab_order_.size());
+  std::ptrdiff_t at = -1;
+  for (std::ptrdiff_t i = 0; i < count; ++i)
+    if (native::HasFocus(*tab_order_[static_cast<std::size_t>(i)].second->native_)) at = i;
+  if (at < 0) at = forward ? count - 1 : 0;
+  for (std::ptrdiff_t step = 1; step <= count; ++step) {
+    const std::ptrdiff_t next = ((at + (forward ? step : -step)) % count + count) % count;
+    TButton& button = *tab_order_[static_cast<std::size_t>(next)].second;
+    if (button.Enabled()) {
+      native::Focus(*button.native_);
+      return;
+    }
+  }
+}
+
+// ---- The application object ---------------------------------------------------
+
+TApplication::TApplication() {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  DestroyForms();
+  native::StopToolkit();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  title_ = platform::ProgramName();
+  native::StartToolkit(title_, ProgramResources.MainIcon);
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
@@ -32,17 +167,24 @@ void TApplication::ShowMainForm() {
   if (main_form_ != nullptr) main_form_->Show();
 }
 
-void TApplication::ShowException(const std::exception& exception) {
-  ShowMessage(exception.what());
+void TApplication::Run() {
+  ShowMainForm();
+  ProcessMessages();
+  if (terminated_ || main_form_ == nullptr) return;
+  native::RunLoop();
 }
 
-void Dispatch(const TNotifyEvent& handler, TObject* sender) {
-  if (!handler) return;
-  try {
-    handler(sender);
-  } catch (const std::exception& exception) {
-    if (Application != nullptr) Application->ShowException(exception);
-  }
+void TApplication::ProcessMessages() {
+  if (!native::ProcessMessages()) terminated_ = true;
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  native::Quit();
+}
+
+void TApplication::ShowException(const std::exception& exception) {
+  ShowMessage(exception.what());
 }
 
 }  // namespace forms

@@ -1,8 +1,8 @@
 // A small form framework: application object, forms read from a form
 // description, push buttons, labels, an open dialog and message boxes.
 //
-// Nothing here names the toolkit that draws it, so another backend can take
-// its place without touching the programs built on it.
+// Nothing here names the toolkit that draws it; forms.cpp holds what every
+// toolkit shares, and each backend only draws (native.h).
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,24 @@ class Exception : public std::exception {
 };
 
 class TForm;
+struct NativeWindow;   // what the toolkit draws a form with
+struct NativeControl;  // what it draws a control with
+// Defined by the toolkit's backend, which knows what it made.
+struct NativeDeleter {
+  void operator()(NativeWindow* window) const noexcept;
+  void operator()(NativeControl* control) const noexcept;
+};
+template <class Native>
+using NativePtr = std::unique_ptr<Native, NativeDeleter>;
+
+// Only forms make their components.
+class ComponentKey {
+  friend class TForm;
+  ComponentKey() = default;
+};
 
 class TComponent : public TObject {
  public:
-  std::string Name;
   std::int32_t Tag = 0;  // plain storage for the program
 };
 
@@ -50,18 +64,19 @@ struct TBounds {
 
 class TControl : public TComponent {
  public:
+  TControl(ComponentKey, TForm& form, NativePtr<NativeControl> native);
   ~TControl() override;
 
  protected:
-  struct Native;
-  explicit TControl(std::unique_ptr<Native> native);
-  std::unique_ptr<Native> native_;
+  TForm& form_;
+  NativePtr<NativeControl> native_;
   friend struct NativeAccess;
 };
 
 // Changes show on screen at once, before the caller goes on with other work.
 class TButton final : public TControl {
  public:
+  using TControl::TControl;
   bool Enabled() const;
   void SetEnabled(bool enabled);
   std::string Caption() const;
@@ -72,33 +87,30 @@ class TButton final : public TControl {
 
  private:
   friend class TForm;
-  using TControl::TControl;
 };
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// One line of text, clipped where it does not fit.
 class TLabel final : public TControl {
  public:
-  std::string Caption() const;
-
- private:
-  friend class TForm;
   using TControl::TControl;
 };
 
 class TOpenDialog final : public TComponent {
  public:
+  TOpenDialog(ComponentKey, TForm& owner) : owner_(owner) {}
+
   std::string Title;
   std::string FileName;  // the default name before, the full chosen path after
   std::string Filter;    // "Name|pattern;pattern|Name|pattern"
 
   // Shows a modal open dialog; true when the user confirmed a name. A typed
-  // name of a file that does not exist is let through.
+  // name of a file that does not exist is let through. A dialog that fails
+  // says so in a message box and counts as cancelled.
   bool Execute();
 
  private:
-  friend class TForm;
-  explicit TOpenDialog(TForm& owner) : owner_(owner) {}
   TForm& owner_;
   std::string last_folder_;  // where the next showing starts
 };
@@ -109,7 +121,7 @@ void ShowMessage(const std::string& text);
 
 // ---- Form descriptions -----------------------------------------------------
 
-enum class TPosition { poDesigned, poScreenCenter };
+enum class TPosition { poScreenCenter };
 
 // A 32 x 32 picture in XPM form.
 using TIconData = std::span<const char* const>;
@@ -127,15 +139,13 @@ struct TFormProperties {
 };
 
 struct TLabelProperties {
-  std::string_view Name;
   TBounds Bounds;
   std::string_view Caption;
   TAlignment Alignment = TAlignment::taLeftJustify;
-  bool AutoSize = true;
+  bool AutoSize = true;  // sized to its text
 };
 
 struct TButtonProperties {
-  std::string_view Name;
   TBounds Bounds;
   std::string_view Caption;
   int TabOrder;
@@ -143,7 +153,6 @@ struct TButtonProperties {
 };
 
 struct TOpenDialogProperties {
-  std::string_view Name;
   std::string_view Filter;
 };
 
@@ -197,13 +206,15 @@ class TForm : public TComponent {
   template <class Form>
   void ReadResource(Form& form, const TFormResource<Form>& resource);
 
-  std::string Caption() const;
-  int ClientWidth() const;
-  int ClientHeight() const;
+  // Shows the window, centred the first time; the first enabled button in
+  // tab order takes the focus.
   void Show();
 
+  // Moves the focus to the next or the previous enabled button in tab
+  // order, round from the last to the first: what the arrow keys do.
+  void FocusNextButton(bool forward);
+
  private:
-  friend class TControl;
   friend class TButton;
   friend class TOpenDialog;
   friend struct NativeAccess;
@@ -213,11 +224,15 @@ class TForm : public TComponent {
   TLabel& AddLabel(const TLabelProperties& properties);
   TButton& AddButton(const TButtonProperties& properties);
   TOpenDialog& AddOpenDialog(const TOpenDialogProperties& properties);
-  void FinishReading();  // tab order, scaling, placement
+  void FinishReading();  // tab order
 
-  struct Window;
-  std::unique_ptr<Window> window_;
+  NativePtr<NativeWindow> window_;
   std::vector<std::unique_ptr<TComponent>> components_;
+  bool shown_ = false;
+  std::vector<std::pair<int, TButton*>> tab_order_;
+  // The button that held the focus when it was disabled; it gets the focus
+  // back when it is enabled again, unless the user has moved on.
+  TButton* parked_focus_ = nullptr;
 };
 
 template <class Form>
@@ -290,11 +305,7 @@ class TApplication : public TComponent {
  private:
   void AddForm(std::unique_ptr<TForm> form);
   void DestroyForms();
-  // Runs an event handler; an exception it lets out is reported, not passed on.
-  friend void Dispatch(const TNotifyEvent& handler, TObject* sender);
 
-  struct Toolkit;
-  std::unique_ptr<Toolkit> toolkit_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* main_form_ = nullptr;
   bool terminated_ = false;
@@ -303,6 +314,7 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 
+// Runs an event handler; an exception it lets out is reported, not passed on.
 void Dispatch(const TNotifyEvent& handler, TObject* sender);
 
 template <class Form>

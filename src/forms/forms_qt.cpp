@@ -9,23 +9,21 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "forms/forms.h"
+#include "forms/native.h"
 #include "forms/native_access.h"
-#include "platform/program_path.h"
 
 namespace forms {
 
 namespace {
 
 QString ToQt(std::string_view text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 std::string FromQt(const QString& text) {
-  return text.toLocal8Bit().toStdString();
+  return text.toUtf8().toStdString();
 }
 
 // Faces with the metrics of the classic Windows dialog font, for systems that
@@ -45,19 +43,19 @@ int MulDiv(int value, int numerator, int denominator) {
   return static_cast<int>((static_cast<long long>(value) * numerator + denominator / 2) / denominator);
 }
 
-// A push button that moves the focus along the tab order with the arrow keys
-// and runs its command on Enter as well as on Space.
+// A push button whose arrow keys move along the form's tab order and whose
+// command runs on Enter as well as on Space.
 class PushButton final : public QPushButton {
  public:
-  using QPushButton::QPushButton;
+  PushButton(const QString& text, QWidget* parent, TForm& form) : QPushButton(text, parent), form_(form) {}
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
       case Qt::Key_Right:
-      case Qt::Key_Down: focusNextPrevChild(true); return;
+      case Qt::Key_Down: form_.FocusNextButton(true); return;
       case Qt::Key_Left:
-      case Qt::Key_Up: focusNextPrevChild(false); return;
+      case Qt::Key_Up: form_.FocusNextButton(false); return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
         if (!event->isAutoRepeat()) click();
@@ -65,27 +63,35 @@ class PushButton final : public QPushButton {
       default: QPushButton::keyPressEvent(event);
     }
   }
+
+ private:
+  TForm& form_;
 };
+
+std::unique_ptr<QApplication> made_application;  // when the framework made it
+std::string application_name;
+int application_argc = 1;
+std::array<char*, 2> application_argv{};
+
+QWidget* MainWindowWidget() {
+  return Application != nullptr && Application->MainForm() != nullptr ? NativeAccess::Window(*Application->MainForm())
+                                                                      : nullptr;
+}
+
+// A window uncovered by a closed dialog is drawn again before the caller's
+// next, possibly long, work.
+void RepaintMainWindow() {
+  if (QWidget* window = MainWindowWidget(); window != nullptr && window->isVisible()) window->repaint();
+}
 
 }  // namespace
 
-struct TControl::Native {
-  QWidget* widget;        // owned by the form's window
-  TForm::Window* window;  // the form's window
-};
+struct NativeWindow {
+  explicit NativeWindow(TForm& owner) : form(owner) {}
 
-TControl::TControl(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-TControl::~TControl() = default;
-
-struct TForm::Window {
+  TForm& form;
   QWidget widget;
-  TFormProperties properties;
   int scale_numerator = 1, scale_denominator = 1;
-  bool shown = false;
-  std::vector<std::pair<int, QWidget*>> tab_stops;
-  // The button that held the focus when it was disabled; it gets the focus
-  // back when it is enabled again, unless the user has moved on.
-  QWidget* parked_focus = nullptr;
 
   QRect Scaled(const TBounds& bounds) const {
     return QRect(MulDiv(bounds.Left, scale_numerator, scale_denominator),
@@ -95,60 +101,59 @@ struct TForm::Window {
   }
 };
 
-// ---- Buttons and labels ---------------------------------------------------------
+struct NativeControl {
+  QWidget* widget;  // owned by its window
+};
 
-bool TButton::Enabled() const {
-  return native_->widget->isEnabled();
+void NativeDeleter::operator()(NativeWindow* window) const noexcept {
+  delete window;
+}
+void NativeDeleter::operator()(NativeControl* control) const noexcept {
+  delete control;
 }
 
-void TButton::SetEnabled(bool enabled) {
-  QWidget* button = native_->widget;
-  TForm::Window& window = *native_->window;
-  if (!enabled && window.widget.focusWidget() == button) {
-    // Keep the focus on the window rather than let it jump to the next button.
-    window.widget.setFocus(Qt::OtherFocusReason);
-    window.parked_focus = button;
+NativeAccess::Handle NativeAccess::Widget(const TControl& control) {
+  return control.native_->widget;
+}
+NativeAccess::Handle NativeAccess::Window(const TForm& form) {
+  return &form.window_->widget;
+}
+
+namespace native {
+
+// ---- The application ------------------------------------------------------------
+
+void StartToolkit(const std::string& title, TIconData main_icon) {
+  if (QCoreApplication::instance() == nullptr) {
+    application_name = title.empty() ? "application" : title;
+    application_argv = {application_name.data(), nullptr};
+    made_application = std::make_unique<QApplication>(application_argc, application_argv.data());
   }
-  button->setEnabled(enabled);
-  if (enabled && window.parked_focus == button) {
-    window.parked_focus = nullptr;
-    QWidget* focus = window.widget.focusWidget();
-    if (focus == nullptr || focus == &window.widget) button->setFocus(Qt::OtherFocusReason);
-  }
-  button->repaint();
+  if (!main_icon.empty()) QApplication::setWindowIcon(QIcon(QPixmap(main_icon.data())));
 }
 
-std::string TButton::Caption() const {
-  return FromQt(static_cast<QPushButton*>(native_->widget)->text());
+void StopToolkit() {
+  made_application.reset();
 }
 
-void TButton::SetCaption(const std::string& caption) {
-  static_cast<QPushButton*>(native_->widget)->setText(ToQt(caption));
-  native_->widget->repaint();
+void RunLoop() {
+  QApplication::exec();
 }
 
-std::string TLabel::Caption() const {
-  return FromQt(static_cast<QLabel*>(native_->widget)->text());
+bool ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return true;
 }
 
-// ---- Forms -----------------------------------------------------------------
-
-TForm::TForm(TComponent*) : window_(std::make_unique<Window>()) {}
-TForm::~TForm() = default;
-
-std::string TForm::Caption() const {
-  return FromQt(window_->widget.windowTitle());
-}
-int TForm::ClientWidth() const {
-  return window_->widget.width();
-}
-int TForm::ClientHeight() const {
-  return window_->widget.height();
+void Quit() {
+  QCoreApplication::exit(0);
 }
 
-void TForm::ApplyProperties(const TFormProperties& properties) {
-  QWidget& widget = window_->widget;
-  window_->properties = properties;
+// ---- Windows --------------------------------------------------------------------
+
+NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties) {
+  auto window = Make<NativeWindow>(form);
+  QWidget& widget = window->widget;
   widget.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   widget.setWindowTitle(ToQt(properties.Caption));
@@ -160,21 +165,44 @@ void TForm::ApplyProperties(const TFormProperties& properties) {
   QFont font;
   font.setFamilies(FontFamilies(properties.FontName));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(std::max(1, MulDiv(properties.FontHeight < 0 ? -properties.FontHeight : properties.FontHeight, dpi,
-                                       properties.PixelsPerInch)));
+  font.setPixelSize(std::max(1, MulDiv(std::abs(properties.FontHeight), dpi, properties.PixelsPerInch)));
   widget.setFont(font);
   // The text height as the layout's home platform measures it: ascent and
   // descent each rounded up.
   const QFontMetricsF metrics(font);
-  window_->scale_numerator = static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
-  window_->scale_denominator = properties.TextHeight;
-  widget.setFixedSize(MulDiv(properties.ClientWidth, window_->scale_numerator, window_->scale_denominator),
-                      MulDiv(properties.ClientHeight, window_->scale_numerator, window_->scale_denominator));
+  window->scale_numerator = static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
+  window->scale_denominator = properties.TextHeight;
+  widget.setFixedSize(MulDiv(properties.ClientWidth, window->scale_numerator, window->scale_denominator),
+                      MulDiv(properties.ClientHeight, window->scale_numerator, window->scale_denominator));
   widget.setFocusPolicy(Qt::NoFocus);
+  return window;
 }
 
-TLabel& TForm::AddLabel(const TLabelProperties& properties) {
-  auto* label = new QLabel(ToQt(properties.Caption), &window_->widget);  // owned by the window
+void Show(NativeWindow& window, bool centre) {
+  QWidget& widget = window.widget;
+  if (centre && widget.screen() != nullptr) {
+    QRect frame(QPoint(0, 0), widget.size());
+    frame.moveCenter(widget.screen()->availableGeometry().center());
+    widget.move(frame.topLeft());
+  }
+  widget.show();
+  widget.raise();
+  widget.activateWindow();
+}
+
+void FocusWindow(NativeWindow& window) {
+  window.widget.setFocus(Qt::OtherFocusReason);
+}
+
+bool WindowHasFocus(const NativeWindow& window) {
+  const QWidget* focus = window.widget.focusWidget();
+  return focus == nullptr || focus == &window.widget;
+}
+
+// ---- Controls -------------------------------------------------------------------
+
+NativePtr<NativeControl> NewLabel(NativeWindow& window, const TLabelProperties& properties) {
+  auto* label = new QLabel(ToQt(properties.Caption), &window.widget);  // owned by the window
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(false);
   label->setAutoFillBackground(true);
@@ -182,64 +210,54 @@ TLabel& TForm::AddLabel(const TLabelProperties& properties) {
                                    : properties.Alignment == TAlignment::taRightJustify ? Qt::AlignRight
                                                                                         : Qt::AlignLeft;
   label->setAlignment(horizontal | Qt::AlignTop);
-  QRect bounds = window_->Scaled(properties.Bounds);
+  QRect bounds = window.Scaled(properties.Bounds);
   if (properties.AutoSize) bounds.setSize(label->sizeHint());
   label->setGeometry(bounds);
-  auto* component = new TLabel(std::make_unique<TControl::Native>(TControl::Native{label, window_.get()}));
-  components_.emplace_back(component);
-  component->Name = properties.Name;
-  return *component;
+  return Make<NativeControl>(label);
 }
 
-TButton& TForm::AddButton(const TButtonProperties& properties) {
-  auto* button = new PushButton(ToQt(properties.Caption), &window_->widget);  // owned by the window
+NativePtr<NativeControl> NewButton(NativeWindow& window, const TButtonProperties& properties, TButton& component) {
+  auto* button = new PushButton(ToQt(properties.Caption), &window.widget, window.form);  // owned by the window
   button->setAutoDefault(false);
   button->setDefault(false);
   button->setFocusPolicy(Qt::StrongFocus);
-  button->setGeometry(window_->Scaled(properties.Bounds));
+  button->setGeometry(window.Scaled(properties.Bounds));
   button->setEnabled(properties.Enabled);
-  auto* component = new TButton(std::make_unique<TControl::Native>(TControl::Native{button, window_.get()}));
-  components_.emplace_back(component);
-  component->Name = properties.Name;
-  QObject::connect(button, &QPushButton::clicked, button, [component] { Dispatch(component->OnClick, component); });
-  window_->tab_stops.emplace_back(properties.TabOrder, button);
-  return *component;
+  QObject::connect(button, &QPushButton::clicked, button, [&component] { Dispatch(component.OnClick, &component); });
+  return Make<NativeControl>(button);
 }
 
-void TForm::FinishReading() {
-  auto& stops = window_->tab_stops;
-  std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
+void SetTabOrder(NativeWindow&, std::span<NativeControl* const> in_order) {
+  for (std::size_t i = 1; i < in_order.size(); ++i) QWidget::setTabOrder(in_order[i - 1]->widget, in_order[i]->widget);
 }
 
-void TForm::Show() {
-  QWidget& widget = window_->widget;
-  if (!window_->shown && window_->properties.Position == TPosition::poScreenCenter && widget.screen() != nullptr) {
-    QRect frame(QPoint(0, 0), widget.size());
-    frame.moveCenter(widget.screen()->availableGeometry().center());
-    widget.move(frame.topLeft());
-  }
-  window_->shown = true;
-  widget.show();
-  widget.raise();
-  widget.activateWindow();
-  // The first enabled stop in tab order takes the focus.
-  for (const auto& stop : window_->tab_stops) {
-    if (stop.second->isEnabled()) {
-      stop.second->setFocus(Qt::ActiveWindowFocusReason);
-      break;
-    }
-  }
+bool IsEnabled(const NativeControl& control) {
+  return control.widget->isEnabled();
 }
 
-QWidget* NativeAccess::Widget(const TControl& control) {
-  return control.native_->widget;
-}
-QWidget* NativeAccess::Window(const TForm& form) {
-  return &form.window_->widget;
+void SetEnabled(NativeControl& control, bool enabled) {
+  control.widget->setEnabled(enabled);
+  control.widget->repaint();
 }
 
-// ---- The open dialog and the message box ------------------------------------
+std::string Text(const NativeControl& control) {
+  return FromQt(static_cast<const QPushButton*>(control.widget)->text());
+}
+
+void SetText(NativeControl& control, const std::string& text) {
+  static_cast<QPushButton*>(control.widget)->setText(ToQt(text));
+  control.widget->repaint();
+}
+
+bool HasFocus(const NativeControl& control) {
+  return control.widget->window()->focusWidget() == control.widget;
+}
+
+void Focus(NativeControl& control) {
+  control.widget->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- The open dialog and the message box ----------------------------------------
 
 namespace {
 
@@ -259,91 +277,36 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-QWidget* MainWindow() {
-  return Application != nullptr && Application->MainForm() != nullptr ? NativeAccess::Window(*Application->MainForm())
-                                                                      : nullptr;
-}
-
-// A window uncovered by a closed dialog is drawn again before the caller's
-// next, possibly long, work.
-void RepaintMainWindow() {
-  if (QWidget* window = MainWindow(); window != nullptr && window->isVisible()) window->repaint();
-}
-
 }  // namespace
 
-bool TOpenDialog::Execute() {
+bool ShowOpenDialog(NativeWindow* owner, const TOpenDialog& request, std::string& file_name, std::string& folder) {
   // A fresh dialog for every showing: a kept one, confirmed while its name
   // completion was open, has been seen to leave its owner deaf to input.
-  QFileDialog dialog(NativeAccess::Window(owner_), ToQt(Title));
+  QFileDialog dialog(owner != nullptr ? &owner->widget : nullptr, ToQt(request.Title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDot);
-  dialog.setNameFilters(NameFilters(Filter));
-  if (!last_folder_.empty()) dialog.setDirectory(ToQt(last_folder_));
-  dialog.selectFile(ToQt(FileName));
+  dialog.setNameFilters(NameFilters(request.Filter));
+  if (!folder.empty()) dialog.setDirectory(ToQt(folder));
+  dialog.selectFile(ToQt(file_name));
   const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   if (confirmed) {
-    FileName = FromQt(dialog.selectedFiles().constFirst());
-    last_folder_ = FromQt(dialog.directory().absolutePath());
+    file_name = FromQt(dialog.selectedFiles().constFirst());
+    folder = FromQt(dialog.directory().absolutePath());
   }
   RepaintMainWindow();
   return confirmed;
 }
 
-void ShowMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, ToQt(Application != nullptr ? Application->Title() : std::string()), ToQt(text),
-                  QMessageBox::Ok, MainWindow());
+void ShowMessageBox(NativeWindow* owner, const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, ToQt(title), ToQt(text), QMessageBox::Ok,
+                  owner != nullptr ? &owner->widget : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.exec();
   RepaintMainWindow();
 }
 
-// ---- The application object -------------------------------------------------
-
-struct TApplication::Toolkit {
-  std::string program_name;
-  int argc = 1;
-  std::array<char*, 2> argv{};
-  std::unique_ptr<QApplication> application;  // when this object made it
-};
-
-TApplication::TApplication() : toolkit_(std::make_unique<Toolkit>()) {
-  Application = this;
-}
-
-TApplication::~TApplication() {
-  DestroyForms();
-  toolkit_.reset();
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::Initialize() {
-  title_ = platform::ProgramName();
-  if (QCoreApplication::instance() == nullptr) {
-    toolkit_->program_name = title_.empty() ? "application" : title_;
-    toolkit_->argv = {toolkit_->program_name.data(), nullptr};
-    toolkit_->application = std::make_unique<QApplication>(toolkit_->argc, toolkit_->argv.data());
-  }
-  if (!ProgramResources.MainIcon.empty()) QApplication::setWindowIcon(QIcon(QPixmap(ProgramResources.MainIcon.data())));
-}
-
-void TApplication::Run() {
-  ShowMainForm();
-  ProcessMessages();
-  if (terminated_ || main_form_ == nullptr) return;
-  QApplication::exec();
-}
-
-void TApplication::ProcessMessages() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void TApplication::Terminate() {
-  terminated_ = true;
-  QCoreApplication::exit(0);
-}
-
+}  // namespace native
 }  // namespace forms

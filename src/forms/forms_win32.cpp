@@ -1,71 +1,68 @@
 // The form framework on the Win32 API: a window with a dialog frame, BUTTON
 // and STATIC child controls, the common open dialog and the message box.
+// Text is UTF-8 inside the program and UTF-16 at every call.
 // clang-format off
 #include <windows.h>  // before the headers that build on it
 #include <commdlg.h>
 // clang-format on
-#undef GetModuleFileName
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "forms/forms.h"
-#include "platform/program_path.h"
+#include "forms/native.h"
+#include "forms/native_access.h"
+#include "platform/windows_text.h"
 
 namespace forms {
 
 namespace {
 
-constexpr char kWindowClass[] = "carcolorForm";
+constexpr wchar_t kWindowClass[] = L"carcolorForm";
 constexpr int kFirstControlId = 100;
 
+using platform::Narrow;
+using platform::Widen;
+
 std::string WindowText(HWND window) {
-  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-  return text;
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
 }
-
-// What the window procedure needs of a form.
-struct FormState {
-  HWND handle = nullptr;
-  std::vector<std::pair<HWND, TButton*>> buttons;
-  HWND saved_focus = nullptr;  // the control that had the focus when another window took it
-
-  TButton* ButtonOf(HWND control) const {
-    for (const auto& [native, button] : buttons)
-      if (native == control) return button;
-    return nullptr;
-  }
-};
 
 }  // namespace
 
-struct TControl::Native {
-  HWND handle;            // destroyed with the form's window
-  TForm::Window* window;  // the form's window
+struct NativeControl {
+  HWND handle;      // destroyed with its window
+  TButton* button;  // for buttons
 };
 
-TControl::TControl(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-TControl::~TControl() = default;
+struct NativeWindow {
+  explicit NativeWindow(TForm& owner) : form(owner) {}
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
 
-struct TForm::Window : FormState {
+  TForm& form;
+  HWND handle = nullptr;
   HFONT font = nullptr;
   HICON icon = nullptr;
-  TFormProperties properties{};
   int scale_numerator = 1, scale_denominator = 1;
-  bool shown = false;
-  std::vector<std::pair<int, HWND>> tab_stops;
-  // The button that held the focus when it was disabled; it gets the focus
-  // back when it is enabled again, unless the user has moved on.
-  HWND parked_focus = nullptr;
+  std::vector<NativeControl*> buttons;
+  HWND saved_focus = nullptr;  // the control that had the focus when another window took it
 
-  ~Window() {
+  ~NativeWindow() {
     if (handle != nullptr) ::DestroyWindow(handle);
     if (font != nullptr) ::DeleteObject(font);
     if (icon != nullptr) ::DestroyIcon(icon);
+  }
+
+  NativeControl* ButtonOf(HWND control) const {
+    for (NativeControl* button : buttons)
+      if (button->handle == control) return button;
+    return nullptr;
   }
 
   RECT Scaled(const TBounds& bounds) const {
@@ -75,17 +72,31 @@ struct TForm::Window : FormState {
                 top + ::MulDiv(bounds.Height, scale_numerator, scale_denominator)};
   }
 
-  HWND Child(const char* window_class, std::string_view text, DWORD style, const TBounds& bounds, int id) {
+  HWND Child(const wchar_t* window_class, std::string_view text, DWORD style, const TBounds& bounds, int id) {
     const RECT place = Scaled(bounds);
     HWND child =
-        ::CreateWindowExA(0, window_class, std::string(text).c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
-                          place.top, place.right - place.left, place.bottom - place.top, handle,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleA(nullptr), nullptr);
+        ::CreateWindowExW(0, window_class, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                          place.right - place.left, place.bottom - place.top, handle,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     if (child == nullptr) throw Exception("Cannot create a control");
-    ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return child;
   }
 };
+
+void NativeDeleter::operator()(NativeWindow* window) const noexcept {
+  delete window;
+}
+void NativeDeleter::operator()(NativeControl* control) const noexcept {
+  delete control;
+}
+
+NativeAccess::Handle NativeAccess::Widget(const TControl& control) {
+  return control.native_->handle;
+}
+NativeAccess::Handle NativeAccess::Window(const TForm& form) {
+  return form.window_->handle;
+}
 
 namespace {
 
@@ -117,12 +128,14 @@ HICON IconFromXpm(TIconData xpm) {
   return icon;
 }
 
+HICON main_icon = nullptr;  // the application's
+
 LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* window = reinterpret_cast<FormState*>(::GetWindowLongPtrA(handle, GWLP_USERDATA));
+  auto* window = reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(handle, GWLP_USERDATA));
   switch (message) {
     case WM_NCCREATE: {
-      const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
-      ::SetWindowLongPtrA(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+      ::SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
       break;
     }
     case WM_COMMAND: {
@@ -131,8 +144,8 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lpara
       // Enter comes as IDOK from the dialog keys: it runs the focused button.
       if (LOWORD(wparam) == IDOK && control == nullptr) control = ::GetFocus();
       if (HIWORD(wparam) == BN_CLICKED || LOWORD(wparam) == IDOK) {
-        if (TButton* button = window->ButtonOf(control); button != nullptr && ::IsWindowEnabled(control))
-          Dispatch(button->OnClick, button);
+        if (NativeControl* button = window->ButtonOf(control); button != nullptr && ::IsWindowEnabled(control))
+          Dispatch(button->button->OnClick, button->button);
       }
       return 0;
     }
@@ -162,283 +175,230 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lpara
       return 0;
     default: break;
   }
-  return ::DefWindowProcA(handle, message, wparam, lparam);
+  return ::DefWindowProcW(handle, message, wparam, lparam);
 }
 
 void RegisterFormClass() {
   static const bool registered = [] {
-    WNDCLASSEXA form_class{};
+    WNDCLASSEXW form_class{};
     form_class.cbSize = sizeof form_class;
     form_class.lpfnWndProc = FormProc;
-    form_class.hInstance = ::GetModuleHandleA(nullptr);
-    form_class.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    form_class.hInstance = ::GetModuleHandleW(nullptr);
+    form_class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     // The application's icon, for the task bar and the window switcher.
-    form_class.hIcon = IconFromXpm(ProgramResources.MainIcon);
+    form_class.hIcon = main_icon;
     form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     form_class.lpszClassName = kWindowClass;
-    return ::RegisterClassExA(&form_class) != 0;
+    return ::RegisterClassExW(&form_class) != 0;
   }();
   if (!registered) throw Exception("Cannot register the window class");
 }
-
-}  // namespace
-
-// ---- Buttons and labels ------------------------------------------------------
-
-bool TButton::Enabled() const {
-  return ::IsWindowEnabled(native_->handle) != FALSE;
-}
-
-void TButton::SetEnabled(bool enabled) {
-  HWND button = native_->handle;
-  TForm::Window& window = *native_->window;
-  if (!enabled && ::GetFocus() == button) {
-    // A disabled control with the focus would leave the keyboard dead.
-    ::SetFocus(window.handle);
-    window.parked_focus = button;
-  }
-  ::EnableWindow(button, enabled ? TRUE : FALSE);
-  if (enabled && window.parked_focus == button) {
-    window.parked_focus = nullptr;
-    if (::GetFocus() == window.handle || ::GetFocus() == nullptr) ::SetFocus(button);
-  }
-  ::UpdateWindow(button);
-}
-
-std::string TButton::Caption() const {
-  return WindowText(native_->handle);
-}
-
-void TButton::SetCaption(const std::string& caption) {
-  ::SetWindowTextA(native_->handle, caption.c_str());
-  ::UpdateWindow(native_->handle);
-}
-
-std::string TLabel::Caption() const {
-  return WindowText(native_->handle);
-}
-
-// ---- Forms -------------------------------------------------------------------
-
-TForm::TForm(TComponent*) : window_(std::make_unique<Window>()) {}
-TForm::~TForm() = default;
-
-std::string TForm::Caption() const {
-  return WindowText(window_->handle);
-}
-
-int TForm::ClientWidth() const {
-  RECT client{};
-  ::GetClientRect(window_->handle, &client);
-  return client.right;
-}
-
-int TForm::ClientHeight() const {
-  RECT client{};
-  ::GetClientRect(window_->handle, &client);
-  return client.bottom;
-}
-
-void TForm::ApplyProperties(const TFormProperties& properties) {
-  RegisterFormClass();
-  Window& window = *window_;
-  window.properties = properties;
-
-  HDC screen = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-  const int height = properties.FontHeight < 0 ? -properties.FontHeight : properties.FontHeight;
-  window.font = ::CreateFontA(-::MulDiv(height, dpi, properties.PixelsPerInch), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_SWISS, std::string(properties.FontName).c_str());
-  // The layout follows the height the font really measures.
-  HGDIOBJ previous = ::SelectObject(screen, window.font);
-  TEXTMETRICA metrics{};
-  ::GetTextMetricsA(screen, &metrics);
-  ::SelectObject(screen, previous);
-  ::ReleaseDC(nullptr, screen);
-  window.scale_numerator = metrics.tmHeight > 0 ? metrics.tmHeight : properties.TextHeight;
-  window.scale_denominator = properties.TextHeight;
-
-  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT frame{0, 0, ::MulDiv(properties.ClientWidth, window.scale_numerator, window.scale_denominator),
-             ::MulDiv(properties.ClientHeight, window.scale_numerator, window.scale_denominator)};
-  ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-  window.handle = ::CreateWindowExA(kExStyle, kWindowClass, std::string(properties.Caption).c_str(), kStyle,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                                    nullptr, nullptr, ::GetModuleHandleA(nullptr), static_cast<FormState*>(&window));
-  if (window.handle == nullptr) throw Exception("Cannot create the window");
-  ::SendMessageA(window.handle, WM_SETFONT, reinterpret_cast<WPARAM>(window.font), FALSE);
-
-  window.icon = IconFromXpm(properties.Icon);
-  if (window.icon != nullptr) {
-    ::SendMessageA(window.handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.icon));
-    ::SendMessageA(window.handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.icon));
-  }
-
-  // Move and Close are all the system menu offers.
-  HMENU menu = ::GetSystemMenu(window.handle, FALSE);
-  for (const UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) ::DeleteMenu(menu, command, MF_BYCOMMAND);
-}
-
-TLabel& TForm::AddLabel(const TLabelProperties& properties) {
-  const DWORD alignment = properties.Alignment == TAlignment::taCenter         ? SS_CENTER
-                          : properties.Alignment == TAlignment::taRightJustify ? SS_RIGHT
-                                                                               : SS_LEFT;
-  HWND label = window_->Child("STATIC", properties.Caption, alignment | SS_NOPREFIX, properties.Bounds, 0xFFFF);
-  auto* component = new TLabel(std::make_unique<TControl::Native>(TControl::Native{label, window_.get()}));
-  components_.emplace_back(component);
-  component->Name = properties.Name;
-  return *component;
-}
-
-TButton& TForm::AddButton(const TButtonProperties& properties) {
-  const int id = kFirstControlId + static_cast<int>(window_->buttons.size());
-  HWND button = window_->Child("BUTTON", properties.Caption, BS_PUSHBUTTON | WS_TABSTOP, properties.Bounds, id);
-  ::EnableWindow(button, properties.Enabled ? TRUE : FALSE);
-  auto* component = new TButton(std::make_unique<TControl::Native>(TControl::Native{button, window_.get()}));
-  components_.emplace_back(component);
-  component->Name = properties.Name;
-  window_->buttons.emplace_back(button, component);
-  window_->tab_stops.emplace_back(properties.TabOrder, button);
-  return *component;
-}
-
-void TForm::FinishReading() {
-  auto& stops = window_->tab_stops;
-  std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  // The dialog keys follow the order of the children: tab order, one group,
-  // so that the arrow keys go round it as Tab does.
-  HWND previous = HWND_TOP;
-  for (const auto& [order, control] : stops) {
-    ::SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    previous = control;
-  }
-  if (!stops.empty())
-    ::SetWindowLongPtrA(stops.front().second, GWL_STYLE,
-                        ::GetWindowLongPtrA(stops.front().second, GWL_STYLE) | WS_GROUP);
-}
-
-void TForm::Show() {
-  Window& window = *window_;
-  if (!window.shown && window.properties.Position == TPosition::poScreenCenter) {
-    RECT work{}, frame{};
-    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    ::GetWindowRect(window.handle, &frame);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    ::SetWindowPos(window.handle, nullptr, work.left + (work.right - work.left - width) / 2,
-                   work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  }
-  window.shown = true;
-  ::ShowWindow(window.handle, SW_SHOW);
-  ::SetForegroundWindow(window.handle);
-  for (const auto& [order, control] : window.tab_stops) {
-    if (::IsWindowEnabled(control)) {
-      ::SetFocus(control);
-      break;
-    }
-  }
-  ::UpdateWindow(window.handle);
-}
-
-// ---- The open dialog and the message box --------------------------------------
-
-namespace {
-
-// "Name|pattern|Name|pattern" as the dialog wants it: zeros between, two at
-// the end.
-std::string DialogFilter(const std::string& filter) {
-  std::string result = filter;
-  std::replace(result.begin(), result.end(), '|', '\0');
-  return result + std::string(2, '\0');
-}
-
-}  // namespace
-
-bool TOpenDialog::Execute() {
-  std::array<char, platform::kPathCapacity> file{};
-  FileName.copy(file.data(), file.size() - 1);
-  const std::string filter = DialogFilter(Filter);
-  OPENFILENAMEA dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner_.window_->handle;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = static_cast<DWORD>(file.size());
-  dialog.lpstrInitialDir = last_folder_.empty() ? nullptr : last_folder_.c_str();
-  dialog.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
-  // A typed name of a file that does not exist is let through.
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
-  if (!::GetOpenFileNameA(&dialog)) return false;
-  FileName = file.data();
-  last_folder_ = FileName.substr(0, dialog.nFileOffset);
-  return true;
-}
-
-void ShowMessage(const std::string& text) {
-  const std::string title = Application != nullptr ? Application->Title() : std::string();
-  TForm* main_form = Application != nullptr ? Application->MainForm() : nullptr;
-  ::MessageBoxA(main_form != nullptr ? main_form->window_->handle : nullptr, text.c_str(), title.c_str(), MB_OK);
-}
-
-// ---- The application object ---------------------------------------------------
-
-struct TApplication::Toolkit {};
-
-TApplication::TApplication() : toolkit_(std::make_unique<Toolkit>()) {
-  Application = this;
-}
-
-TApplication::~TApplication() {
-  DestroyForms();
-  toolkit_.reset();
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::Initialize() {
-  title_ = platform::ProgramName();
-}
-
-namespace {
 
 // The dialog keys (Tab, the arrows, Enter, Space) go to the window that has
 // them; everything else is dispatched as usual.
 void Deliver(MSG& message) {
   HWND top = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-  if (top != nullptr && ::IsDialogMessageA(top, &message)) return;
+  if (top != nullptr && ::IsDialogMessageW(top, &message)) return;
   ::TranslateMessage(&message);
-  ::DispatchMessageA(&message);
+  ::DispatchMessageW(&message);
+}
+
+// "Name|pattern|Name|pattern" as the dialog wants it: zeros between, two at
+// the end.
+std::wstring DialogFilter(const std::string& filter) {
+  std::wstring result = Widen(filter);
+  std::replace(result.begin(), result.end(), L'|', L'\0');
+  return result + std::wstring(2, L'\0');
 }
 
 }  // namespace
 
-void TApplication::Run() {
-  ShowMainForm();
-  ProcessMessages();
-  MSG message{};
-  while (!terminated_ && main_form_ != nullptr) {
-    const BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
-    if (got <= 0) break;  // the quit message, or an error
-    Deliver(message);
-  }
-  terminated_ = true;
+namespace native {
+
+// ---- The application ------------------------------------------------------------
+
+void StartToolkit(const std::string&, TIconData icon) {
+  if (main_icon == nullptr) main_icon = IconFromXpm(icon);
 }
 
-void TApplication::ProcessMessages() {
+void StopToolkit() {}
+
+void RunLoop() {
   MSG message{};
-  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) Deliver(message);
+}
+
+bool ProcessMessages() {
+  MSG message{};
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
-      terminated_ = true;
-      break;
+      // Left for the run loop, which ends on it.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
     }
     Deliver(message);
   }
+  return true;
 }
 
-void TApplication::Terminate() {
-  terminated_ = true;
+void Quit() {
   ::PostQuitMessage(0);
 }
 
+// ---- Windows --------------------------------------------------------------------
+
+NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties) {
+  RegisterFormClass();
+  auto window = Make<NativeWindow>(form);
+
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  window->font = ::CreateFontW(-::MulDiv(std::abs(properties.FontHeight), dpi, properties.PixelsPerInch), 0, 0, 0,
+                               FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, Widen(properties.FontName).c_str());
+  // The layout follows the height the font really measures.
+  HGDIOBJ previous = ::SelectObject(screen, window->font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(screen, &metrics);
+  ::SelectObject(screen, previous);
+  ::ReleaseDC(nullptr, screen);
+  window->scale_numerator = metrics.tmHeight > 0 ? metrics.tmHeight : properties.TextHeight;
+  window->scale_denominator = properties.TextHeight;
+
+  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  RECT frame{0, 0, ::MulDiv(properties.ClientWidth, window->scale_numerator, window->scale_denominator),
+             ::MulDiv(properties.ClientHeight, window->scale_numerator, window->scale_denominator)};
+  ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  window->handle = ::CreateWindowExW(kExStyle, kWindowClass, Widen(properties.Caption).c_str(), kStyle, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                     nullptr, ::GetModuleHandleW(nullptr), window.get());
+  if (window->handle == nullptr) throw Exception("Cannot create the window");
+  ::SendMessageW(window->handle, WM_SETFONT, reinterpret_cast<WPARAM>(window->font), FALSE);
+
+  window->icon = IconFromXpm(properties.Icon);
+  if (window->icon != nullptr) {
+    ::SendMessageW(window->handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window->icon));
+    ::SendMessageW(window->handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window->icon));
+  }
+
+  // Move and Close are all the system menu offers.
+  HMENU menu = ::GetSystemMenu(window->handle, FALSE);
+  for (const UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) ::DeleteMenu(menu, command, MF_BYCOMMAND);
+  return window;
+}
+
+void Show(NativeWindow& window, bool centre) {
+  if (centre) {
+    RECT work{}, frame{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ::GetWindowRect(window.handle, &frame);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    ::SetWindowPos(window.handle, nullptr, work.left + (work.right - work.left - width) / 2,
+                   work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  ::ShowWindow(window.handle, SW_SHOW);
+  ::SetForegroundWindow(window.handle);
+  ::UpdateWindow(window.handle);
+}
+
+void FocusWindow(NativeWindow& window) {
+  ::SetFocus(window.handle);
+}
+
+bool WindowHasFocus(const NativeWindow& window) {
+  HWND focus = ::GetFocus();
+  return focus == nullptr || focus == window.handle;
+}
+
+// ---- Controls -------------------------------------------------------------------
+
+NativePtr<NativeControl> NewLabel(NativeWindow& window, const TLabelProperties& properties) {
+  const DWORD alignment = properties.Alignment == TAlignment::taCenter         ? SS_CENTER
+                          : properties.Alignment == TAlignment::taRightJustify ? SS_RIGHT
+                                                                               : SS_LEFT;
+  HWND label = window.Child(L"STATIC", properties.Caption, alignment | SS_NOPREFIX, properties.Bounds, 0xFFFF);
+  return Make<NativeControl>(label, nullptr);
+}
+
+NativePtr<NativeControl> NewButton(NativeWindow& window, const TButtonProperties& properties, TButton& button) {
+  const int id = kFirstControlId + static_cast<int>(window.buttons.size());
+  HWND handle = window.Child(L"BUTTON", properties.Caption, BS_PUSHBUTTON | WS_TABSTOP, properties.Bounds, id);
+  ::EnableWindow(handle, properties.Enabled ? TRUE : FALSE);
+  auto control = Make<NativeControl>(handle, &button);
+  window.buttons.push_back(control.get());
+  return control;
+}
+
+void SetTabOrder(NativeWindow&, std::span<NativeControl* const> in_order) {
+  // The dialog keys follow the order of the children: tab order, one group,
+  // so that the arrow keys go round it as Tab does.
+  HWND previous = HWND_TOP;
+  for (NativeControl* control : in_order) {
+    ::SetWindowPos(control->handle, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = control->handle;
+  }
+  if (!in_order.empty())
+    ::SetWindowLongPtrW(in_order.front()->handle, GWL_STYLE,
+                        ::GetWindowLongPtrW(in_order.front()->handle, GWL_STYLE) | WS_GROUP);
+}
+
+bool IsEnabled(const NativeControl& control) {
+  return ::IsWindowEnabled(control.handle) != FALSE;
+}
+
+void SetEnabled(NativeControl& control, bool enabled) {
+  ::EnableWindow(control.handle, enabled ? TRUE : FALSE);
+  ::UpdateWindow(control.handle);
+}
+
+std::string Text(const NativeControl& control) {
+  return WindowText(control.handle);
+}
+
+void SetText(NativeControl& control, const std::string& text) {
+  ::SetWindowTextW(control.handle, Widen(text).c_str());
+  ::UpdateWindow(control.handle);
+}
+
+bool HasFocus(const NativeControl& control) {
+  return ::GetFocus() == control.handle;
+}
+
+void Focus(NativeControl& control) {
+  ::SetFocus(control.handle);
+}
+
+// ---- The open dialog and the message box ----------------------------------------
+
+bool ShowOpenDialog(NativeWindow* owner, const TOpenDialog& request, std::string& file_name, std::string& folder) {
+  std::wstring file(4096, L'\0');
+  const std::wstring default_name = Widen(file_name);
+  default_name.copy(file.data(), std::min(default_name.size(), file.size() - 1));
+  const std::wstring filter = DialogFilter(request.Filter);
+  const std::wstring title = Widen(request.Title);
+  const std::wstring initial_folder = Widen(folder);
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner != nullptr ? owner->handle : nullptr;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrInitialDir = initial_folder.empty() ? nullptr : initial_folder.c_str();
+  dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  // A typed name of a file that does not exist is let through.
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+  if (!::GetOpenFileNameW(&dialog)) return false;
+  const std::wstring chosen(file.c_str());
+  file_name = Narrow(chosen);
+  folder = Narrow(chosen.substr(0, dialog.nFileOffset));
+  return true;
+}
+
+void ShowMessageBox(NativeWindow* owner, const std::string& title, const std::string& text) {
+  ::MessageBoxW(owner != nullptr ? owner->handle : nullptr, Widen(text).c_str(), Widen(title).c_str(), MB_OK);
+}
+
+}  // namespace native
 }  // namespace forms
