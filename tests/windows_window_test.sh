@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# carcolor.exe under wine in a real X window with a window manager: the
-# window appears with its title, the three sample files are loaded through
-# the system's open dialog by keyboard, Extract Colors writes colors.txt
-# beside the program exactly as the Linux build does, and closing the window
-# ends the program.
+# carcolor.exe under wine in a real X window with a window manager, driven by
+# keyboard as a person would: the window appears with its title; the arrow
+# keys, Tab and Shift+Tab go round the enabled buttons in tab order, each
+# step checked by what Space then runs; the three sample files are loaded
+# through the system's open dialog; Extract Colors writes colors.txt beside
+# the program exactly as the Linux build does; a wrong file brings up the
+# message box; closing the window ends the program.
 #   windows_window_test.sh CARCOLOR_EXE SOURCE_DIR
 set -euo pipefail
 source_dir=$2
@@ -16,50 +18,91 @@ pids+=($app)
 window=$(wait_for_window " Zolvar carcolor extractor") || fail "no main window"
 echo "ok: the window appears with its title"
 
-# The arrow keys move along the tab order as Tab does; Escape cancels.
-xdotool windowactivate --sync "$window"
-sleep 0.3
-xdotool key Right
-sleep 0.3
-xdotool key space
-dialog=$(wait_for_window "Pick colordata file") || fail "Right did not move to Pick datafile"
-xdotool windowactivate --sync "$dialog"
-xdotool key Escape
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name "^Pick colordata file\$" >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool windowactivate --sync "$window"
-sleep 0.3
-xdotool key Left
-echo "ok: the arrow keys follow the tab order"
-
-# Runs the focused command after KEYS and answers its dialog with PATH.
-load() {  # KEYS DIALOG_TITLE PATH
+activate_window() {
   xdotool windowactivate --sync "$window"
   sleep 0.3
+}
+
+# Answers an open dialog titled TITLE with PATH, or cancels it when PATH is
+# empty.
+answer_dialog() {  # TITLE [PATH]
+  local dialog
+  dialog=$(wait_for_window "$1") || return 1
+  xdotool windowactivate --sync "$dialog"
+  sleep 0.3
+  if [ -n "${2:-}" ]; then
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$(winepath -w "$2")"
+    xdotool key Return
+  else
+    xdotool key Escape
+  fi
+  wait_until_gone "$1" || fail "dialog \"$1\" stayed open"
+}
+
+# Which button has the focus, told by what Space runs on it: each load
+# command opens its dialog (cancelled here), Extract Colors writes the report.
+focused_button() {
+  rm -f "$work/colors.txt"
+  xdotool key space
+  local title
+  for _ in $(seq 50); do
+    for title in "Pick colortext file" "Pick colordata file" "Pick carinfo file"; do
+      if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
+        answer_dialog "$title"
+        activate_window
+        case $title in
+          "Pick colortext file") echo Button1 ;;
+          "Pick colordata file") echo Button2 ;;
+          "Pick carinfo file") echo Button3 ;;
+        esac
+        return 0
+      fi
+    done
+    if [ -s "$work/colors.txt" ]; then
+      echo Button4
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo none
+}
+
+# Presses KEY once per expected button and checks where the focus went.
+walk() {  # KEY BUTTON...
+  local key=$1 expected got
+  shift
+  for expected in "$@"; do
+    activate_window
+    xdotool key "$key"
+    sleep 0.2
+    got=$(focused_button)
+    [ "$got" = "$expected" ] || fail "$key moved the focus to $got, not to $expected"
+  done
+}
+
+# Extract Colors is disabled: the cycles skip it. Button1 has the focus.
+walk Right Button2 Button3 Button1
+walk Down Button2 Button3 Button1
+walk Left Button3 Button2 Button1
+walk Up Button3 Button2 Button1
+walk Tab Button2 Button3 Button1
+walk shift+Tab Button3 Button2 Button1
+echo "ok: arrows, Tab and Shift+Tab go round the three enabled buttons both ways"
+
+# Loads through the focused command after KEYS, answering its dialog.
+load() {  # KEYS DIALOG_TITLE PATH
+  activate_window
   [ -n "$1" ] && xdotool key "$1"
   sleep 0.3
   xdotool key space
-  local dialog
-  dialog=$(wait_for_window "$2") || fail "no dialog \"$2\""
-  xdotool windowactivate --sync "$dialog"
-  sleep 0.3
-  xdotool key ctrl+a
-  xdotool type --delay 10 "$(winepath -w "$3")"
-  xdotool key Return
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$2\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "dialog \"$2\" stayed open"
+  answer_dialog "$2" "$3" || fail "no dialog \"$2\""
 }
 load "" "Pick colortext file" "$source_dir/examples/sample.cclatain"
 load Tab "Pick colordata file" "$source_dir/examples/sample.carcolor"
 load Tab "Pick carinfo file" "$source_dir/examples/sample.carinfo"
 # Extract Colors comes before Pick carinfo in the tab order.
-xdotool windowactivate --sync "$window"
-sleep 0.3
+activate_window
 xdotool key shift+Tab
 sleep 0.3
 xdotool key space
@@ -70,28 +113,23 @@ done
 cmp "$work/colors.txt" "$source_dir/examples/sample-colors.txt" || fail "colors.txt differs from the Linux report"
 echo "ok: three files loaded through the open dialog; colors.txt as on Linux"
 
+# The focus is on Extract Colors; with it enabled the cycles take in all four.
+walk Right Button3 Button1 Button2 Button4
+walk Down Button3 Button1 Button2 Button4
+walk Left Button2 Button1 Button3 Button4
+walk Up Button2 Button1 Button3 Button4
+walk Tab Button3 Button1 Button2 Button4
+walk shift+Tab Button2 Button1 Button3 Button4
+echo "ok: with Extract Colors enabled the cycles go round all four buttons both ways"
+
 # A colordata file given as carinfo: the system's message box, captioned with
 # the program's name, and Enter dismisses it. Pick carinfo follows Extract.
-xdotool windowactivate --sync "$window"
-sleep 0.3
-xdotool key Tab
-sleep 0.3
-xdotool key space
-dialog=$(wait_for_window "Pick carinfo file") || fail "no dialog for the wrong carinfo"
-xdotool windowactivate --sync "$dialog"
-sleep 0.3
-xdotool key ctrl+a
-xdotool type --delay 10 "$(winepath -w "$source_dir/examples/sample.carcolor")"
-xdotool key Return
+load Tab "Pick carinfo file" "$source_dir/examples/sample.carcolor"
 box=$(wait_for_window "carcolor") || fail "no message box"
 xdotool windowactivate --sync "$box"
 sleep 0.3
 xdotool key Return
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name "^carcolor\$" >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool search --onlyvisible --name "^carcolor\$" >/dev/null 2>&1 && fail "the message box stayed open"
+wait_until_gone "carcolor" || fail "the message box stayed open"
 echo "ok: a wrong file shows the message box, and Enter closes it"
 
 wmctrl -i -c "$window"

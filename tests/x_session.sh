@@ -32,6 +32,19 @@ wait_for_window() {  # NAME -> window id
   return 1
 }
 
+wait_until_gone() {  # NAME
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The titles of the windows the window manager shows, one a line.
+managed_windows() {
+  wmctrl -l | sed -E 's/^[^ ]+ +[^ ]+ +[^ ]+ //'
+}
+
 wait_for_exit() {  # PID -> its exit status
   for _ in $(seq 100); do
     kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }

@@ -1,9 +1,16 @@
 // carcolor: the desktop program.
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include "app/Unit1.h"
 
 using forms::Application;
 
-int main() {
+namespace {
+
+int RunProgram() {
   forms::TApplication application;  // its end is the exit processing that destroys the window
   try {
     Application->Initialize();
@@ -14,3 +21,15 @@ int main() {
   }
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  return RunProgram();
+}
+#else
+int main() {
+  return RunProgram();
+}
+#endif

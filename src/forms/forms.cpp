@@ -148,7 +148,7 @@ void TApplication::Initialize() {
   native::StartToolkit(title_, ProgramResources.MainIcon);
 }
 
-void TApplication::AddForm(std::unique_ptr<TForm> form) {
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
   if (main_form_ == nullptr) main_form_ = form.get();
   forms_.push_back(std::move(form));
 }

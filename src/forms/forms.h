@@ -303,7 +303,7 @@ class TApplication : public TComponent {
   TForm* MainForm() const { return main_form_; }
 
  private:
-  void AddForm(std::unique_ptr<TForm> form);
+  void AdoptForm(std::unique_ptr<TForm> form);
   void DestroyForms();
 
   std::vector<std::unique_ptr<TForm>> forms_;
@@ -329,7 +329,7 @@ void TApplication::CreateForm(Form*& reference) {
     throw;
   }
   Form& created = *form;
-  AddForm(std::move(form));
+  AdoptForm(std::move(form));
   Dispatch(created.OnCreate, &created);
 }
 

@@ -3,6 +3,7 @@
 // Text is UTF-8 inside the program and UTF-16 at every call.
 // clang-format off
 #include <windows.h>  // before the headers that build on it
+#include <commctrl.h>
 #include <commdlg.h>
 // clang-format on
 
@@ -36,8 +37,9 @@ std::string WindowText(HWND window) {
 }  // namespace
 
 struct NativeControl {
-  HWND handle;      // destroyed with its window
-  TButton* button;  // for buttons
+  HWND handle;       // destroyed with its window
+  TButton* button;   // for buttons
+  UINT text_format;  // for labels: how DrawText places the line
 };
 
 struct NativeWindow {
@@ -48,21 +50,23 @@ struct NativeWindow {
   TForm& form;
   HWND handle = nullptr;
   HFONT font = nullptr;
-  HICON icon = nullptr;
   int scale_numerator = 1, scale_denominator = 1;
-  std::vector<NativeControl*> buttons;
+  std::vector<NativeControl*> controls;
   HWND saved_focus = nullptr;  // the control that had the focus when another window took it
 
   ~NativeWindow() {
     if (handle != nullptr) ::DestroyWindow(handle);
     if (font != nullptr) ::DeleteObject(font);
-    if (icon != nullptr) ::DestroyIcon(icon);
   }
 
-  NativeControl* ButtonOf(HWND control) const {
-    for (NativeControl* button : buttons)
-      if (button->handle == control) return button;
+  NativeControl* ControlOf(HWND child) const {
+    for (NativeControl* control : controls)
+      if (control->handle == child) return control;
     return nullptr;
+  }
+  NativeControl* ButtonOf(HWND child) const {
+    NativeControl* control = ControlOf(child);
+    return control != nullptr && control->button != nullptr ? control : nullptr;
   }
 
   RECT Scaled(const TBounds& bounds) const {
@@ -100,35 +104,27 @@ NativeAccess::Handle NativeAccess::Window(const TForm& form) {
 
 namespace {
 
-// An icon from the XPM pictures of the form descriptions: one character per
-// pixel, colours as "#RRGGBB" or None for transparent.
-HICON IconFromXpm(TIconData xpm) {
-  int width = 0, height = 0, colours = 0, chars_per_pixel = 0;
-  if (xpm.empty() || std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &chars_per_pixel) != 4 ||
-      chars_per_pixel != 1 || width <= 0 || height <= 0 || xpm.size() < 1u + colours + height)
-    return nullptr;
-  std::array<std::uint32_t, 256> palette{};  // 0xAARRGGBB by character
-  for (int i = 1; i <= colours; ++i) {
-    unsigned rgb = 0;
-    const auto key = static_cast<unsigned char>(xpm[i][0]);
-    if (std::sscanf(xpm[i] + 1, " c #%6x", &rgb) == 1) palette[key] = 0xFF000000u | rgb;
-  }
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    const char* row = xpm[1 + colours + y];
-    for (int x = 0; x < width && row[x] != '\0'; ++x)
-      pixels[static_cast<std::size_t>(y) * width + x] = palette[static_cast<unsigned char>(row[x])];
-  }
-  HBITMAP colour = ::CreateBitmap(width, height, 1, 32, pixels.data());
-  HBITMAP mask = ::CreateBitmap(width, height, 1, 1, nullptr);  // unused with an alpha channel
-  ICONINFO info{TRUE, 0, 0, mask, colour};
-  HICON icon = colour != nullptr && mask != nullptr ? ::CreateIconIndirect(&info) : nullptr;
-  if (colour != nullptr) ::DeleteObject(colour);
-  if (mask != nullptr) ::DeleteObject(mask);
-  return icon;
-}
+// The application's icon: the program's MAINICON, which Explorer shows for
+// the file too. The system asks the window for it (WM_GETICON) where it shows
+// the program, in the task bar and the window switcher; the window never sets
+// it, so the dialog frame draws no icon in the title bar. The form's own
+// icon has nowhere to show under a dialog frame.
+struct ApplicationIcons {
+  HICON big = nullptr;
+  HICON small = nullptr;
+} application_icons;
 
-HICON main_icon = nullptr;  // the application's
+void DrawLabel(const DRAWITEMSTRUCT& item, const NativeControl& label, HFONT font) {
+  ::FillRect(item.hDC, &item.rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(item.hwndItem)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(item.hwndItem, text.data(), static_cast<int>(text.size()))));
+  HGDIOBJ previous = ::SelectObject(item.hDC, font);
+  ::SetBkMode(item.hDC, TRANSPARENT);
+  ::SetTextColor(item.hDC, ::GetSysColor(COLOR_WINDOWTEXT));
+  RECT box = item.rcItem;
+  ::DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &box, label.text_format);
+  ::SelectObject(item.hDC, previous);
+}
 
 LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* window = reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(handle, GWLP_USERDATA));
@@ -161,6 +157,15 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lpara
         return 0;
       }
       break;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      const NativeControl* label = window != nullptr ? window->ControlOf(item.hwndItem) : nullptr;
+      if (label == nullptr || label->button != nullptr) break;
+      DrawLabel(item, *label, window->font);
+      return TRUE;
+    }
+    case WM_GETICON:
+      return reinterpret_cast<LRESULT>(wparam == ICON_BIG ? application_icons.big : application_icons.small);
     case WM_NEXTDLGCTL: {
       // The dialog keys ask for the next control as they ask a dialog.
       HWND target =
@@ -185,8 +190,6 @@ void RegisterFormClass() {
     form_class.lpfnWndProc = FormProc;
     form_class.hInstance = ::GetModuleHandleW(nullptr);
     form_class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    // The application's icon, for the task bar and the window switcher.
-    form_class.hIcon = main_icon;
     form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     form_class.lpszClassName = kWindowClass;
     return ::RegisterClassExW(&form_class) != 0;
@@ -194,10 +197,25 @@ void RegisterFormClass() {
   if (!registered) throw Exception("Cannot register the window class");
 }
 
-// The dialog keys (Tab, the arrows, Enter, Space) go to the window that has
-// them; everything else is dispatched as usual.
+NativeWindow* FormWindow(HWND top) {
+  if (top == nullptr || ::GetWindowLongPtrW(top, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(FormProc)) return nullptr;
+  return reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(top, GWLP_USERDATA));
+}
+
+// The arrow keys on a button go along the form's buttons; the dialog keys
+// (Tab, Enter, Space) go to the window that has them as they go in a dialog;
+// everything else is dispatched as usual.
 void Deliver(MSG& message) {
   HWND top = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  if (message.message == WM_KEYDOWN) {
+    const WPARAM key = message.wParam;
+    NativeWindow* window = FormWindow(top);
+    if ((key == VK_RIGHT || key == VK_DOWN || key == VK_LEFT || key == VK_UP) && window != nullptr &&
+        window->ButtonOf(message.hwnd) != nullptr) {
+      window->form.FocusNextButton(key == VK_RIGHT || key == VK_DOWN);
+      return;
+    }
+  }
   if (top != nullptr && ::IsDialogMessageW(top, &message)) return;
   ::TranslateMessage(&message);
   ::DispatchMessageW(&message);
@@ -217,8 +235,19 @@ namespace native {
 
 // ---- The application ------------------------------------------------------------
 
-void StartToolkit(const std::string&, TIconData icon) {
-  if (main_icon == nullptr) main_icon = IconFromXpm(icon);
+void StartToolkit(const std::string&, TIconData) {
+  // The buttons of the common controls the manifest asks for: drawn in the
+  // system's theme.
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  if (application_icons.big != nullptr) return;
+  const HINSTANCE program = ::GetModuleHandleW(nullptr);
+  const auto load = [program](int size_metric) {
+    const int size = ::GetSystemMetrics(size_metric);
+    return static_cast<HICON>(::LoadImageW(program, L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+  };
+  application_icons.big = load(SM_CXICON);
+  application_icons.small = load(SM_CXSMICON);
 }
 
 void StopToolkit() {}
@@ -276,12 +305,6 @@ NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties
   if (window->handle == nullptr) throw Exception("Cannot create the window");
   ::SendMessageW(window->handle, WM_SETFONT, reinterpret_cast<WPARAM>(window->font), FALSE);
 
-  window->icon = IconFromXpm(properties.Icon);
-  if (window->icon != nullptr) {
-    ::SendMessageW(window->handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window->icon));
-    ::SendMessageW(window->handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window->icon));
-  }
-
   // Move and Close are all the system menu offers.
   HMENU menu = ::GetSystemMenu(window->handle, FALSE);
   for (const UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) ::DeleteMenu(menu, command, MF_BYCOMMAND);
@@ -314,19 +337,35 @@ bool WindowHasFocus(const NativeWindow& window) {
 // ---- Controls -------------------------------------------------------------------
 
 NativePtr<NativeControl> NewLabel(NativeWindow& window, const TLabelProperties& properties) {
-  const DWORD alignment = properties.Alignment == TAlignment::taCenter         ? SS_CENTER
-                          : properties.Alignment == TAlignment::taRightJustify ? SS_RIGHT
-                                                                               : SS_LEFT;
-  HWND label = window.Child(L"STATIC", properties.Caption, alignment | SS_NOPREFIX, properties.Bounds, 0xFFFF);
-  return Make<NativeControl>(label, nullptr);
+  // Drawn by the form: a static control's own centred text wraps where it
+  // does not fit, and a label is one line, clipped at its edges.
+  const UINT alignment = properties.Alignment == TAlignment::taCenter         ? DT_CENTER
+                         : properties.Alignment == TAlignment::taRightJustify ? DT_RIGHT
+                                                                              : DT_LEFT;
+  TBounds bounds = properties.Bounds;
+  if (properties.AutoSize) {
+    HDC screen = ::GetDC(nullptr);
+    HGDIOBJ previous = ::SelectObject(screen, window.font);
+    const std::wstring text = Widen(properties.Caption);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(screen, previous);
+    ::ReleaseDC(nullptr, screen);
+    bounds.Width = ::MulDiv(extent.cx, window.scale_denominator, window.scale_numerator);
+    bounds.Height = ::MulDiv(extent.cy, window.scale_denominator, window.scale_numerator);
+  }
+  HWND label = window.Child(L"STATIC", properties.Caption, SS_OWNERDRAW, bounds, 0xFFFF);
+  auto control = Make<NativeControl>(label, nullptr, alignment | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  window.controls.push_back(control.get());
+  return control;
 }
 
 NativePtr<NativeControl> NewButton(NativeWindow& window, const TButtonProperties& properties, TButton& button) {
-  const int id = kFirstControlId + static_cast<int>(window.buttons.size());
+  const int id = kFirstControlId + static_cast<int>(window.controls.size());
   HWND handle = window.Child(L"BUTTON", properties.Caption, BS_PUSHBUTTON | WS_TABSTOP, properties.Bounds, id);
   ::EnableWindow(handle, properties.Enabled ? TRUE : FALSE);
-  auto control = Make<NativeControl>(handle, &button);
-  window.buttons.push_back(control.get());
+  auto control = Make<NativeControl>(handle, &button, 0u);
+  window.controls.push_back(control.get());
   return control;
 }
 
@@ -372,7 +411,8 @@ void Focus(NativeControl& control) {
 // ---- The open dialog and the message box ----------------------------------------
 
 bool ShowOpenDialog(NativeWindow* owner, const TOpenDialog& request, std::string& file_name, std::string& folder) {
-  std::wstring file(4096, L'\0');
+  // Room for the longest path the system has.
+  std::wstring file(32768, L'\0');
   const std::wstring default_name = Widen(file_name);
   default_name.copy(file.data(), std::min(default_name.size(), file.size() - 1));
   const std::wstring filter = DialogFilter(request.Filter);
@@ -389,7 +429,15 @@ bool ShowOpenDialog(NativeWindow* owner, const TOpenDialog& request, std::string
   dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
   // A typed name of a file that does not exist is let through.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
-  if (!::GetOpenFileNameW(&dialog)) return false;
+  if (!::GetOpenFileNameW(&dialog)) {
+    // Zero is a cancel; anything else is the dialog failing.
+    if (const DWORD error = ::CommDlgExtendedError(); error != 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, "The open dialog failed (error 0x%04lX).", static_cast<unsigned long>(error));
+      ShowMessageBox(owner, Application != nullptr ? Application->Title() : std::string(), text);
+    }
+    return false;
+  }
   const std::wstring chosen(file.c_str());
   file_name = Narrow(chosen);
   folder = Narrow(chosen.substr(0, dialog.nFileOffset));
