@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -89,6 +91,48 @@ TEST(Write, ReturnsThePartWrittenBelowTheFileSizeLimit) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadFile(path), std::string(100, 'a'));
+}
+
+// A child that holds `path` open for `hold`, then lets it go and lingers.
+pid_t HoldFor(const std::string& path, std::chrono::milliseconds hold, int ready_fd) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const FileHandle held = OpenForReading(path);
+    const char ready = held >= 0 ? 'y' : 'n';
+    if (::write(ready_fd, &ready, 1) != 1) ::_exit(1);
+    std::this_thread::sleep_for(hold);
+    Close(held);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::_exit(0);
+  }
+  return child;
+}
+
+TEST(OpenForReading, WaitsOutALockThatIsLetGoAMomentLater) {
+  TempDir dir;
+  WriteFile(dir / "shared", std::string("abc"));
+  struct Case {
+    std::chrono::milliseconds hold;
+    bool opens;
+  } const cases[] = {{std::chrono::milliseconds(5), true}, {std::chrono::milliseconds(250), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hold.count());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = HoldFor(dir / "shared", c.hold, ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    File file(OpenForReading(dir / "shared"));
+    EXPECT_EQ(file.IsOpen(), c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(LastFailureReason(), "Held open by another program");
+    }
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
 }
 
 TEST(LastFailureReason, SaysWhyTheSystemRefused) {

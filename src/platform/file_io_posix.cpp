@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "platform/file_io.h"
 
@@ -53,12 +55,23 @@ void PopulateForWrite(std::span<std::byte> buffer) {
 #endif
 }
 
+// A handle closed a moment ago, by this program or another, can keep its lock
+// for some microseconds after close() returns: the kernel may leave the last
+// release of the file to another task that briefly holds a reference to it.
+// A lock still held after this long belongs to an opener that is there.
+constexpr auto kLockLinger = std::chrono::milliseconds(50);
+
 bool LockExclusively(int fd) {
-  int result;
-  do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  const auto give_up = std::chrono::steady_clock::now() + kLockLinger;
+  for (int attempt = 0;; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) return false;
+    if (attempt < 8)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // Opens without blocking (a FIFO with no writer would otherwise hang), then
