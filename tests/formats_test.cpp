@@ -231,21 +231,26 @@ TEST(Formats, MalformedSetsKeepTheCarsBeforeAndCloseTheDocument) {
     for (std::size_t at = 0; at < text.out.size(); at = text.out.find("\r\n", at) + 2)
       if (text.out[at] != ' ') ++cars;
 
+    // The message says what the output holds, as much as the text holds.
+    const std::string holds = cars == 0   ? " Standard output holds no cars.\n"
+                              : cars == 1 ? " Standard output holds the car before it.\n"
+                                          : " Standard output holds the " + std::to_string(cars) + " cars before it.\n";
+
     const auto json = RunTool("json", inputs);
     EXPECT_EQ(json.exit_code, 1);
-    EXPECT_EQ(json.err, c.message + "\n");
+    EXPECT_EQ(json.err, c.message + holds);
     EXPECT_EQ(ParseJson(json.out).size(), static_cast<qsizetype>(cars));
 
     const auto html = RunTool("html", inputs);
     EXPECT_EQ(html.exit_code, 1);
-    EXPECT_EQ(html.err, c.message + "\n");
+    EXPECT_EQ(html.err, c.message + holds);
     const Page page = ParsePage(html.out);
     EXPECT_EQ(page.captions.size(), cars);
     EXPECT_EQ(page.stopped, "The report stops here. " + c.message);
 
     const auto csv = RunTool("csv", inputs);
     EXPECT_EQ(csv.exit_code, 1);
-    EXPECT_EQ(csv.err, c.message + "\n");
+    EXPECT_EQ(csv.err, c.message + holds);
     std::map<std::string, int> car_indices;
     for (std::size_t at = csv.out.find("\r\n") + 2; at < csv.out.size(); at = csv.out.find("\r\n", at) + 2)
       ++car_indices[csv.out.substr(at, csv.out.find(',', at) - at)];
@@ -284,7 +289,7 @@ TEST(Formats, WriteFailuresAreReported) {
     SCOPED_TRACE(format);
     const auto result = RunTool(format, SampleInputs(), {"-o", "/dev/full"});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "/dev/full - File Write Error\n");
+    EXPECT_EQ(result.err, "/dev/full - File Write Error: No space left on device\n");
   }
 }
 

@@ -136,6 +136,37 @@ TEST(MakeReport, FirstFailureGivesItsMessageAndLeavesTheOutputAlone) {
   }
 }
 
+TEST(WriteReport, InconsistentDataSaysHowManyCarsTheOutputHolds) {
+  TempDir dir;
+  const std::vector<testing::TestCar> fine = {
+      {1, {{0, 0, 0}}, false, "One"}, {2, {}, false, "Two"}, {3, {{0, 0, 0}}, false, "Three"}};
+  const std::string problem = "The carinfo file is inconsistent at car ";
+  struct Case {
+    std::size_t good_cars;
+    DocumentKind kind;
+    std::string holds;
+  } const cases[] = {
+      {0, DocumentKind::Text, "out is empty."},
+      {1, DocumentKind::Text, "out holds the car before it."},
+      {2, DocumentKind::Text, "out holds the 2 cars before it."},
+      {3, DocumentKind::Text, "out holds the 3 cars before it."},
+      {0, DocumentKind::Html, "out holds no cars."},
+      {0, DocumentKind::Csv, "out holds no cars."},
+      {2, DocumentKind::Json, "out holds the 2 cars before it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holds);
+    std::vector<testing::TestCar> cars(fine.begin(), fine.begin() + static_cast<std::ptrdiff_t>(c.good_cars));
+    cars.push_back({9, {{0, 0, 0}}, false, "Broken"});
+    testing::TestSet set = testing::BuildSet({"Red"}, cars);
+    testing::PutU16(set.carinfo, 8 + 8 * c.good_cars + 4, 0xFFF0);  // the last car's colour block
+    const testing::TestImages images(set);
+    const Outcome outcome = WriteReport(images.set(), c.kind, Destination::File(dir / "out"), kWritePerLine);
+    EXPECT_EQ(outcome.message, problem + std::to_string(c.good_cars + 1) + " of " + std::to_string(c.good_cars + 1) +
+                                   ": the car's colour block lies outside the file. " + c.holds);
+  }
+}
+
 TEST(WriteReport, CreateWriteAndDataFailuresNameTheOutput) {
   TempDir dir;
   const testing::TestImages sample(testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}}));
@@ -156,7 +187,7 @@ TEST(WriteReport, CreateWriteAndDataFailuresNameTheOutput) {
     const Outcome data =
         WriteReport(broken.set(), DocumentKind::Text, Destination::File(dir / "colors.txt"), kWritePerLine);
     EXPECT_EQ(data.failure, Failure::Inconsistent);
-    EXPECT_EQ(data.message, c.message);
+    EXPECT_TRUE(data.message.starts_with(c.message + " colors.txt ")) << data.message;
     EXPECT_EQ(testing::CountLines(ReadFile(dir / "colors.txt")), c.lines_before);
   }
 }

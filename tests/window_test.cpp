@@ -7,53 +7,40 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 
 #include "broken_sets.h"
 #include "platform/program_path.h"
 #include "set_builder.h"
 #include "test_files.h"
+#include "window_common.h"
 #include "window_harness.h"
 
 namespace carcolor {
+
+// What is on the screen, not what the component remembers.
+testing::ButtonState testing::StateOf(forms::TButton* button) {
+  const QPushButton* native = WindowHarness::Native(button);
+  return {native->isEnabled(), native->text().toStdString(), button->Tag};
+}
+
 namespace {
+
+using testing::AllButtons;
+using testing::ButtonState;
+using testing::kData;
+using testing::kInfo;
+using testing::kReportPath;
+using testing::kText;
+using testing::SampleReport;
+using testing::StateOf;
+using testing::StateOfAll;
 
 using testing::ReadFile;
 using testing::SourcePath;
 using testing::TempDir;
 using testing::WindowHarness;
 using testing::WriteFile;
-
-std::string ProgramFolder() {
-  std::array<char, platform::kPathCapacity> path{};
-  platform::ExecutablePath(path);
-  platform::CutAfterLastSeparator(path);
-  return path.data();
-}
-
-const std::string kReportPath = ProgramFolder() + "colors.txt";
-const std::string kText = SourcePath("examples/sample.cclatain");
-const std::string kData = SourcePath("examples/sample.carcolor");
-const std::string kInfo = SourcePath("examples/sample.carinfo");
-
-std::string SampleReport() {
-  return ReadFile(SourcePath("examples/sample-colors.txt"));
-}
-
-struct ButtonState {
-  bool enabled;
-  std::string caption;
-  int tag;
-  bool operator==(const ButtonState&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const ButtonState& state) {
-  return out << (state.enabled ? "enabled" : "disabled") << " \"" << state.caption << "\" tag " << state.tag;
-}
-
-ButtonState StateOf(forms::TButton* button) {
-  // What is on the screen, not what the component remembers.
-  const QPushButton* native = WindowHarness::Native(button);
-  return {native->isEnabled(), native->text().toStdString(), button->Tag};
-}
 
 class Window : public ::testing::Test {
  protected:
@@ -177,42 +164,55 @@ std::vector<BadInput> BadInputs(const TempDir& dir) {
   return inputs;
 }
 
-TEST_F(Window, FailedLoadShowsItsMessageAndLeavesTheButtonBusy) {
+// Every way a load command can fail, before and after its input was loaded:
+// the message, then every button as it was before the click, the failing
+// one enabled with its own caption.
+TEST_F(Window, FailedLoadGivesItsButtonBackAndChangesNothingElse) {
   TempDir dir;
-  for (const BadInput& input : BadInputs(dir)) {
-    SCOPED_TRACE(input.path);
-    ui.Stop();
-    ui.Start();
-    ui.seen.clear();
-    ui.ThenPick(input.path);
-    ui.ThenDismissMessage();
-    ui.Click(Form1->Button2);
-    ASSERT_EQ(ui.seen.size(), 2u);
-    EXPECT_EQ(ui.seen[1].text, input.path + input.suffix);
-    EXPECT_EQ(ui.seen[1].title, "window_test");  // the executable's name
-    EXPECT_EQ(StateOf(Form1->Button2), (ButtonState{false, "Doing", 0}));
-    // A disabled button takes no click.
-    ui.Click(Form1->Button2);
-    EXPECT_EQ(ui.seen.size(), 2u);
+  for (const bool loaded_before : {false, true}) {
+    for (const BadInput& input : BadInputs(dir)) {
+      SCOPED_TRACE(input.path + (loaded_before ? ", after a load" : ", first load"));
+      ui.Stop();
+      ui.Start();
+      ui.Load(Form1->Button1, kText);
+      ui.Load(Form1->Button3, kInfo);
+      if (loaded_before) ui.Load(Form1->Button2, kData);
+      const AllButtons before = StateOfAll();
+      ui.seen.clear();
+      ui.ThenPick(input.path);
+      ui.ThenDismissMessage();
+      ui.Click(Form1->Button2);
+      ASSERT_EQ(ui.seen.size(), 2u);
+      EXPECT_EQ(ui.seen[1].text, input.path + input.suffix);
+      EXPECT_EQ(ui.seen[1].title, "window_test");  // the executable's name
+      EXPECT_EQ(StateOfAll(), before);
+      // The input stays as it was: with the earlier load, the report is the
+      // sample's.
+      if (loaded_before) {
+        ui.Click(Form1->Button4);
+        EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+      }
+    }
   }
 }
 
-TEST_F(Window, FailedReloadKeepsTheLoadedInput) {
+TEST_F(Window, FailedLoadThenRetryOfTheSameButtonEnablesExtract) {
   TempDir dir;
-  for (const BadInput& input : BadInputs(dir)) {
-    SCOPED_TRACE(input.path);
-    ui.Stop();
-    ui.Start();
-    LoadAll();
-    ui.ThenPick(input.path);
-    ui.ThenDismissMessage();
-    ui.Click(Form1->Button2);
-    EXPECT_EQ(StateOf(Form1->Button2), (ButtonState{false, "Doing", 1}));
-    EXPECT_TRUE(Form1->Button4->Enabled());
-    ui.Click(Form1->Button4);
-    EXPECT_EQ(ReadFile(kReportPath), SampleReport());
-    EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Extract Colors", 0}));
-  }
+  WriteFile(dir / "wrong", ReadFile(kInfo));
+  ui.Load(Form1->Button1, kText);
+  ui.Load(Form1->Button3, kInfo);
+  ui.ThenPick(dir / "wrong");
+  ui.ThenDismissMessage();
+  ui.Click(Form1->Button2);
+  EXPECT_EQ(ui.seen.back().text, dir / "wrong" + " - Unknown File Type");
+  EXPECT_EQ(StateOf(Form1->Button2), (ButtonState{true, "Pick datafile", 0}));
+  EXPECT_FALSE(Form1->Button4->Enabled());
+
+  ui.Load(Form1->Button2, kData);
+  EXPECT_EQ(StateOf(Form1->Button2), (ButtonState{true, "Pick datafile", 1}));
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Extract Colors", 0}));
+  ui.Click(Form1->Button4);
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
 }
 
 TEST_F(Window, ExtractWritesTheReportBesideTheProgramEveryTime) {
@@ -227,59 +227,84 @@ TEST_F(Window, ExtractWritesTheReportBesideTheProgramEveryTime) {
   EXPECT_TRUE(ui.seen.size() == 3u);  // three dialogs, no message
 }
 
-TEST_F(Window, FailedReportThenLoadThenReportKeepsDoing) {
+// Every way the report can fail: the message, what colors.txt holds after it,
+// and every button as before the click, Extract Colors enabled with its
+// caption.
+TEST_F(Window, FailedReportGivesItsButtonBackWithItsMessage) {
+  TempDir dir;
+  auto inconsistent = testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}, {2, {{0, 0, 0}}, false, "Broken"}});
+  testing::PutU16(inconsistent.carinfo, 20, 0xFFF0);
+  const auto broken_inputs = testing::WriteSet(dir, inconsistent);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct Case {
+    const char* why;
+    std::function<void()> before, after;
+    std::vector<std::string> inputs;
+    std::string message;
+    std::string report;  // what colors.txt holds afterwards
+  } const cases[] = {
+      {"colors.txt is a folder",
+       [] { std::filesystem::create_directory(kReportPath); },
+       [] { std::filesystem::remove(kReportPath); },
+       {kText, kData, kInfo},
+       kReportPath + " - File Create Error",
+       ""},
+      {"a full disk",
+       [] { std::filesystem::create_symlink("/dev/full", kReportPath); },
+       [] { std::filesystem::remove(kReportPath); },
+       {kText, kData, kInfo},
+       kReportPath + " - File Write Error",
+       ""},
+      // Within the sample report's third line: every line before the failed
+      // one, and the part of it that fitted.
+      {"the file-size limit",
+       [&] {
+         const rlimit low{100, old_limit.rlim_max};
+         ::setrlimit(RLIMIT_FSIZE, &low);
+       },
+       [&] { ::setrlimit(RLIMIT_FSIZE, &old_limit); },
+       {kText, kData, kInfo},
+       kReportPath + " - File Write Error",
+       SampleReport().substr(0, 100)},
+      {"an inconsistent set", [] {}, [] {}, broken_inputs,
+       "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file. colors.txt "
+       "holds the car before it.",
+       "0000 0001    Fine\r\n               00 (R:000 G:000 B:000) Red\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ui.Stop();
+    ui.Start();
+    LoadAll(c.inputs);
+    const AllButtons before = StateOfAll();
+    c.before();
+    ui.ThenDismissMessage();
+    ui.Click(Form1->Button4);
+    c.after();
+    EXPECT_EQ(ui.seen.back().kind, "message");
+    EXPECT_EQ(ui.seen.back().text, c.message);
+    if (std::filesystem::is_regular_file(kReportPath) || !c.report.empty()) {
+      EXPECT_EQ(ReadFile(kReportPath), c.report);
+    }
+    EXPECT_EQ(StateOfAll(), before);
+    std::filesystem::remove(kReportPath);
+  }
+}
+
+TEST_F(Window, FailedReportThenTheCauseRemovedThenItWorks) {
   LoadAll();
   std::filesystem::create_directory(kReportPath);  // the report cannot be created
   ui.ThenDismissMessage();
   ui.Click(Form1->Button4);
-  std::filesystem::remove(kReportPath);
-  ASSERT_EQ(ui.seen.size(), 4u);
   EXPECT_EQ(ui.seen.back().text, kReportPath + " - File Create Error");
-  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Extract Colors", 0}));
 
-  ui.Load(Form1->Button3, kInfo);
-  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Doing", 0}));
-  ui.Click(Form1->Button4);
-  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
-  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Doing", 0}));
-}
-
-TEST_F(Window, FullDiskWhileWritingTheReport) {
-  LoadAll();
-  std::filesystem::create_symlink("/dev/full", kReportPath);  // every write fails
-  ui.ThenDismissMessage();
-  ui.Click(Form1->Button4);
   std::filesystem::remove(kReportPath);
-  EXPECT_EQ(ui.seen.back().text, kReportPath + " - File Write Error");
-  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
-}
-
-TEST_F(Window, FileSizeLimitReachedWhileWritingTheReport) {
-  LoadAll();
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const rlimit low{100, old.rlim_max};  // within the sample report's third line
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-  ui.ThenDismissMessage();
-  ui.Click(Form1->Button4);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(ui.seen.back().text, kReportPath + " - File Write Error");
-  // Every line before the failed one, and the part of it that fitted.
-  EXPECT_EQ(ReadFile(kReportPath), SampleReport().substr(0, 100));
-  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
-}
-
-TEST_F(Window, InconsistentSetShowsWhatIsWrongAndKeepsTheLinesBefore) {
-  TempDir dir;
-  auto set = testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}, {2, {{0, 0, 0}}, false, "Broken"}});
-  testing::PutU16(set.carinfo, 20, 0xFFF0);
-  LoadAll(testing::WriteSet(dir, set));
-  ui.ThenDismissMessage();
-  ui.Click(Form1->Button4);
-  EXPECT_EQ(ui.seen.back().text,
-            "The carinfo file is inconsistent at car 2 of 2: the car's colour block lies outside the file.");
-  EXPECT_EQ(ReadFile(kReportPath), "0000 0001    Fine\r\n               00 (R:000 G:000 B:000) Red\r\n");
-  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+  ui.Key(Qt::Key_Space);  // Extract Colors has the focus again
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+  EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Extract Colors", 0}));
+  EXPECT_EQ(ui.seen.size(), 4u);  // no second message
 }
 
 TEST_F(Window, HostileSetsGiveTheirMessageAndOnlyCompleteLines) {
@@ -289,11 +314,11 @@ TEST_F(Window, HostileSetsGiveTheirMessageAndOnlyCompleteLines) {
     LoadAll(testing::WriteSet(dir, c.set));
     ui.ThenDismissMessage();
     ui.Click(Form1->Button4);
-    EXPECT_EQ(ui.seen.back().text, c.message);
+    EXPECT_TRUE(ui.seen.back().text.starts_with(c.message + " colors.txt ")) << ui.seen.back().text;
     const std::string report = ReadFile(kReportPath);
     EXPECT_EQ(testing::CountLines(report), c.lines_before);
     EXPECT_TRUE(report.empty() || report.ends_with("\r\n"));
-    EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{false, "Doing", 0}));
+    EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Extract Colors", 0}));
   }
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # carcolor-report.exe under wine: byte for byte the output the Linux build is
-# tested against, and the same messages and exit codes.
+# tested against, the same messages and exit codes, any path a Windows user
+# can have, and the command line as on Linux.
 #   windows_report_test.sh CARCOLOR_REPORT_EXE SOURCE_DIR
 set -euo pipefail
 tool=$1
 source_dir=$2
+export LANG=C.UTF-8  # wine passes the arguments on in the locale's encoding
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -20,20 +22,60 @@ same_output text "$source_dir/examples/sample-colors.txt"
 for format in html csv json; do same_output "$format" "$source_dir/tests/data/sample-colors.$format"; done
 echo "ok: the sample set in each format, on standard output and in a file"
 
-fails_with() {  # MESSAGE ARGUMENTS...
-  local message=$1 status=0
-  shift
+# What the program printed to standard error, without the C run-time's
+# text-mode line ends.
+fails_with() {  # STATUS MESSAGE ARGUMENTS...
+  local expected_status=$1 message=$2 status=0
+  shift 2
   wine "$tool" "$@" >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -eq 1 ] || fail "exit status $status for $*"
-  # The C run-time writes its text-mode line ends to standard error.
+  [ "$status" -eq "$expected_status" ] || fail "exit status $status for $*: $(cat "$work/err")"
   [ "$(tr -d '\r' <"$work/err")" = "$message" ] || fail "said \"$(cat "$work/err")\", not \"$message\""
 }
-fails_with "$work/missing - File Open Error" "$work/missing" "${sample[1]}" "${sample[2]}"
-fails_with "$work - File Open Error" "${sample[0]}" "$work" "${sample[2]}"
-fails_with "${sample[1]} - Unknown File Type" "${sample[0]}" "${sample[1]}" "${sample[1]}"
+fails_with 1 "$work/missing - File Open Error: File not found" "$work/missing" "${sample[1]}" "${sample[2]}"
+fails_with 1 "$work - File Open Error: Access denied" "${sample[0]}" "$work" "${sample[2]}"
+fails_with 1 "${sample[1]} - Unknown File Type" "${sample[0]}" "${sample[1]}" "${sample[1]}"
+fails_with 1 "$work/no-such/out - File Create Error: Path not found" -o "$work/no-such/out" "${sample[@]}"
 printf 'CCOL00\0\0\x0c\0' >"$work/colordata"
 printf 'CAR\0' >"$work/carinfo"
 : >"$work/colortext"
-fails_with "The colordata file is inconsistent at car 1 of 2: the car's colour-list offset lies outside the file." \
-  "$work/colortext" "$work/colordata" "$work/carinfo"
-echo "ok: open, type and data failures give their messages"
+fails_with 1 "The colordata file is inconsistent at car 1 of 2: the car's colour-list offset lies outside the file. \
+Standard output is empty." "$work/colortext" "$work/colordata" "$work/carinfo"
+echo "ok: open, create, type and data failures give their messages and the system's reason"
+
+# The command line behaves as on Linux.
+try_help="Try 'carcolor-report --help' for more information."
+fails_with 2 "carcolor-report: unrecognized option '--bogus'
+$try_help" --bogus "${sample[@]}"
+fails_with 2 "carcolor-report: invalid option -- 'v'
+$try_help" -v "${sample[@]}"
+fails_with 2 "carcolor-report: expected 3 input files, got 2
+$try_help" "${sample[0]}" "${sample[1]}"
+fails_with 2 "carcolor-report: option requires an argument -- 'o'
+$try_help" "${sample[@]}" -o
+rm -f "$work/report"
+wine "$tool" "${sample[0]}" "${sample[1]}" -o "$work/report" "${sample[2]}" || fail "an option between the files"
+cmp "$work/report" "$source_dir/examples/sample-colors.txt" || fail "the report of options between the files"
+cp "${sample[2]}" "$work/input.carinfo"
+fails_with 1 "$work/./input.carinfo is the carinfo input file; nothing was written" \
+  -o "$work/./input.carinfo" "${sample[0]}" "${sample[1]}" "$work/input.carinfo"
+cmp "$work/input.carinfo" "${sample[2]}" || fail "the input was written over"
+echo "ok: usage errors, options between the files, and an input never written over"
+
+# Folders named in other scripts and a path longer than the old limit of 260
+# characters: the sample set there, a report written there, and a message
+# that names the path as it was typed.
+long="$work/long"
+for _ in $(seq 8); do long="$long/$(printf 'folder%.0s' $(seq 8))"; done
+for folder in "$work/日本" "$work/Ελληνικά" "$work/Café" "$long"; do
+  mkdir -p "$folder"
+  cp "${sample[@]}" "$folder/"
+  inputs=("$folder/sample.cclatain" "$folder/sample.carcolor" "$folder/sample.carinfo")
+  wine "$tool" "${inputs[@]}" >"$work/out" 2>"$work/err" || fail "in $folder: $(cat "$work/err")"
+  cmp "$work/out" "$source_dir/examples/sample-colors.txt" || fail "the report of the set in $folder"
+  wine "$tool" -o "$folder/colors.txt" "${inputs[@]}" 2>"$work/err" || fail "-o in $folder: $(cat "$work/err")"
+  cmp "$folder/colors.txt" "$source_dir/examples/sample-colors.txt" || fail "the report written in $folder"
+  fails_with 1 "$folder/missing.carinfo - File Open Error: File not found" "${inputs[0]}" "${inputs[1]}" \
+    "$folder/missing.carinfo"
+done
+[ ${#long} -gt 300 ] || fail "the long path is only ${#long} characters"
+echo "ok: every path a user can have, ${#long} characters among them"

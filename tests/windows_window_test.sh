@@ -10,9 +10,14 @@
 set -euo pipefail
 source_dir=$2
 source "$(dirname "$0")/x_session.sh"
-cp "$1" "$work/carcolor.exe"  # a folder of its own: the exe stands alone
+export LANG=C.UTF-8
+# A folder of its own, named in another script: the exe stands alone, and
+# finds its folder whatever it is called.
+program_dir="$work/日本"
+mkdir "$program_dir"
+cp "$1" "$program_dir/carcolor.exe"
 
-wine "$work/carcolor.exe" >"$work/run.log" 2>&1 &
+wine "$program_dir/carcolor.exe" >"$work/run.log" 2>&1 &
 app=$!
 pids+=($app)
 window=$(wait_for_window " Zolvar carcolor extractor") || fail "no main window"
@@ -43,7 +48,7 @@ answer_dialog() {  # TITLE [PATH]
 # Which button has the focus, told by what Space runs on it: each load
 # command opens its dialog (cancelled here), Extract Colors writes the report.
 focused_button() {
-  rm -f "$work/colors.txt"
+  rm -f "$program_dir/colors.txt"
   xdotool key space
   local title
   for _ in $(seq 50); do
@@ -59,7 +64,7 @@ focused_button() {
         return 0
       fi
     done
-    if [ -s "$work/colors.txt" ]; then
+    if [ -s "$program_dir/colors.txt" ]; then
       echo Button4
       return 0
     fi
@@ -107,11 +112,11 @@ xdotool key shift+Tab
 sleep 0.3
 xdotool key space
 for _ in $(seq 100); do
-  [ -s "$work/colors.txt" ] && cmp -s "$work/colors.txt" "$source_dir/examples/sample-colors.txt" && break
+  [ -s "$program_dir/colors.txt" ] && cmp -s "$program_dir/colors.txt" "$source_dir/examples/sample-colors.txt" && break
   sleep 0.1
 done
-cmp "$work/colors.txt" "$source_dir/examples/sample-colors.txt" || fail "colors.txt differs from the Linux report"
-echo "ok: three files loaded through the open dialog; colors.txt as on Linux"
+cmp "$program_dir/colors.txt" "$source_dir/examples/sample-colors.txt" || fail "colors.txt differs from the Linux report"
+echo "ok: three files loaded through the open dialog; colors.txt beside the program in 日本 as on Linux"
 
 # The focus is on Extract Colors; with it enabled the cycles take in all four.
 walk Right Button3 Button1 Button2 Button4
@@ -131,6 +136,13 @@ sleep 0.3
 xdotool key Return
 wait_until_gone "carcolor" || fail "the message box stayed open"
 echo "ok: a wrong file shows the message box, and Enter closes it"
+
+# The failed command gave its button back: Space on it picks again, and the
+# right file then loads.
+load "" "Pick carinfo file" "$source_dir/examples/sample.carinfo"
+walk shift+Tab Button4
+cmp "$program_dir/colors.txt" "$source_dir/examples/sample-colors.txt" || fail "colors.txt after the retry"
+echo "ok: the failed load could be tried again at once, and Extract Colors still works"
 
 wmctrl -i -c "$window"
 status=0

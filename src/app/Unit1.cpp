@@ -95,18 +95,24 @@ void TForm1::Load(const LoadCommand& command) {
 
   // The previous image stays in place until the new one is whole and valid.
   carcolor::LoadResult loaded = carcolor::LoadInput(path, command.kind);
-  if (!loaded.ok()) {
+  if (loaded.failure == carcolor::Failure::Allocation) {
     ShowMessage(loaded.message);
-    if (loaded.failure == carcolor::Failure::Allocation) Application->Terminate();
+    Application->Terminate();
     return;
   }
-  this->*command.size = loaded.image->file_size();
-  this->*command.image = std::move(loaded.image);
+  if (loaded.ok()) {
+    this->*command.size = loaded.image->file_size();
+    this->*command.image = std::move(loaded.image);
+  } else {
+    ShowMessage(loaded.message);
+  }
 
+  // After a failure too: the button is the user's way to try again, and the
+  // input stays as it was.
   button.SetEnabled(true);
-  button.Tag = 1;
+  if (loaded.ok()) button.Tag = 1;
   button.SetCaption(saved_caption);
-  if ((this->*command.other_buttons[0])->Tag == 1 && (this->*command.other_buttons[1])->Tag == 1)
+  if (loaded.ok() && (this->*command.other_buttons[0])->Tag == 1 && (this->*command.other_buttons[1])->Tag == 1)
     Button4->SetEnabled(true);
 }
 
@@ -124,11 +130,9 @@ void TForm1::Button4Click(TObject*) {
   const carcolor::CarSet set{view(TextData), view(ColorData), view(CarInfoData)};
   const carcolor::Outcome written = carcolor::WriteReport(
       set, carcolor::DocumentKind::Text, carcolor::Destination::File(report_path), carcolor::kWritePerLine);
-  if (!written.ok()) {
-    ShowMessage(written.message);
-    return;
-  }
-
+  // After a failure too, so that the user can put its cause right and try
+  // again.
+  if (!written.ok()) ShowMessage(written.message);
   Button4->SetEnabled(true);
   Button4->SetCaption(saved_caption);
 }

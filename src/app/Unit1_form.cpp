@@ -22,7 +22,7 @@ const TFormResource<TForm1>& TForm1::Resource() {
       .Components = {
           TLabelResource<TForm1>{&TForm1::Label1,
                                  {.Bounds = {0, 72, 203, 17},
-                                  .Caption = "Load all three files, then extract",
+                                  .Caption = "Writes colors.txt beside the program",
                                   .Alignment = TAlignment::taCenter,
                                   .AutoSize = false}},
           TButtonResource<TForm1>{&TForm1::Button1,

@@ -1,94 +1,124 @@
 // carcolor-report: the colour report of three car-data files, for scripts.
 #include <getopt.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "cli/console.h"
 #include "core/report.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: carcolor-report [-o FILE] [--format FORMAT] COLORTEXT COLORDATA CARINFO\n"
+constexpr std::string_view kProgram = "carcolor-report";
+
+constexpr std::string_view kUsage =
+    "Usage: carcolor-report [OPTION]... COLORTEXT COLORDATA CARINFO\n"
     "Write the colour report of a colortext, a colordata and a carinfo file.\n"
+    "Options may stand before, between or after the files; \"--\" ends them.\n"
     "\n"
-    "  -o, --output FILE  write the report to FILE instead of standard output\n"
-    "                     (\"-\" is standard output)\n"
-    "  -f, --format FORMAT\n"
-    "                     text  the report as the desktop program writes it (default)\n"
-    "                     html  a page with a table and colour swatches per car\n"
-    "                     csv   one row per colour, with a header row (RFC 4180)\n"
-    "                     json  an array of cars, each with its colours\n"
-    "                     Names are written byte for byte in text and csv; html and\n"
-    "                     json decode them as Windows-1252 into UTF-8.\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
+    "  -o, --output=FILE    write the report to FILE instead of standard output\n"
+    "                       (\"-\" is standard output); FILE is never one of the\n"
+    "                       three input files\n"
+    "  -f, --format=FORMAT  text  the report as the desktop program writes it\n"
+    "                             (the default)\n"
+    "                       html  a page with a table and colour swatches per car\n"
+    "                       csv   one row per colour under a header row\n"
+    "                       json  an array of cars, each with its colours\n"
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 when the report is complete, 1 on a file or data error,\n"
-    "2 on a usage error.\n";
+    "The text report passes names through byte for byte; html, csv and json\n"
+    "decode them as Windows-1252 and are UTF-8.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the report is complete\n"
+    "  1  a file could not be read or written, or the set is inconsistent; for\n"
+    "     an inconsistent set the output holds every car before the first one\n"
+    "     that cannot be read: its lines (text), its rows (csv), or a closed\n"
+    "     page or array of those cars (html, json)\n"
+    "  2  the command line is wrong\n";
 
 enum class Action { Report, Help, Version, UsageError };
 
 struct Options {
   Action action = Action::Report;
   carcolor::ReportRequest request;
-  std::string usage_error;  // said instead of the usage text
+  std::string usage_error;
 };
 
-Options ParseArguments(int argc, char** argv) {
+Options UsageError(std::string problem) {
+  return {Action::UsageError, {}, std::move(problem)};
+}
+
+// The option parser's complaint about `element`, the argument it stopped at.
+std::string OptionProblem(int result, int option, std::string_view element) {
+  const bool long_option = element.starts_with("--");
+  const std::string name(element.substr(0, element.find('=')));
+  if (result == ':') {
+    if (long_option) return "option '" + name + "' requires an argument";
+    return std::string("option requires an argument -- '") + static_cast<char>(option) + "'";
+  }
+  if (long_option && option != 0) return "option '" + name + "' doesn't allow an argument";
+  if (long_option) return "unrecognized option '" + std::string(element) + "'";
+  return std::string("invalid option -- '") + static_cast<char>(option) + "'";
+}
+
+Options ParseArguments(std::vector<std::string> arguments) {
   static const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                         {"format", required_argument, nullptr, 'f'},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, 'V'},
                                         {nullptr, 0, nullptr, 0}};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(arguments.size());
+
   Options options;
-  opterr = 0;
-  int option_char;
-  while ((option_char = getopt_long(argc, argv, "+o:f:h", kLongOptions, nullptr)) != -1) {
-    switch (option_char) {
+  opterr = 0;  // the complaints are worded below
+  optind = 1;
+  int result;
+  while ((result = getopt_long(argc, argv.data(), ":o:f:h", kLongOptions, nullptr)) != -1) {
+    switch (result) {
       case 'o':
         options.request.output = std::string_view(optarg) == "-" ? carcolor::Destination::StandardOutput()
                                                                  : carcolor::Destination::File(optarg);
         break;
       case 'f': {
         const auto kind = carcolor::ParseDocumentKind(optarg);
-        if (!kind) {
-          options.usage_error = std::string("unknown format \"") + optarg + "\": use text, html, csv or json";
-          return {Action::UsageError, {}, options.usage_error};
-        }
+        if (!kind) return UsageError(std::string("unknown format \"") + optarg + "\": use text, html, csv or json");
         options.request.kind = *kind;
         break;
       }
       case 'h': options.action = Action::Help; return options;
       case 'V': options.action = Action::Version; return options;
-      default: options.action = Action::UsageError; return options;
+      default: return UsageError(OptionProblem(result, optopt, argv[static_cast<std::size_t>(optind - 1)]));
     }
   }
-  if (argc - optind != 3) {
-    options.action = Action::UsageError;
-    return options;
-  }
-  for (std::size_t i = 0; i < 3; ++i) options.request.inputs[i] = argv[optind + static_cast<int>(i)];
+  const int files = argc - optind;
+  if (files != 3) return UsageError("expected 3 input files, got " + std::to_string(files));
+  for (std::size_t i = 0; i < 3; ++i) options.request.inputs[i] = argv[static_cast<std::size_t>(optind) + i];
   return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const Options options = ParseArguments(argc, argv);
+int Run(const Options& options) {
   switch (options.action) {
-    case Action::Help: std::fputs(kUsage, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
-    case Action::Version: std::puts("carcolor-report " CARCOLOR_VERSION); return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Help: return console::Print(stdout, kUsage) ? 0 : 1;
+    case Action::Version: return console::Print(stdout, "carcolor-report " CARCOLOR_VERSION "\n") ? 0 : 1;
     case Action::UsageError:
-      if (options.usage_error.empty())
-        std::fputs(kUsage, stderr);
-      else
-        std::fprintf(stderr, "carcolor-report: %s\n", options.usage_error.c_str());
+      console::Print(stderr, std::string(kProgram) + ": " + options.usage_error + "\nTry '" + std::string(kProgram) +
+                                 " --help' for more information.\n");
       return 2;
     case Action::Report: break;
   }
   const carcolor::Outcome outcome = carcolor::MakeReport(options.request);
   if (outcome.ok()) return 0;
-  std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  console::Print(stderr, outcome.message + (outcome.reason.empty() ? "" : ": " + outcome.reason) + "\n");
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return Run(ParseArguments(console::Arguments(argc, argv)));
 }

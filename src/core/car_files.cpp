@@ -12,6 +12,15 @@ constexpr std::uint8_t kMarker = 0x7F;
 
 }  // namespace
 
+std::string_view KindName(InputKind kind) {
+  switch (kind) {
+    case InputKind::ColorData: return "colordata";
+    case InputKind::CarInfo: return "carinfo";
+    case InputKind::ColorText: break;
+  }
+  return "colortext";
+}
+
 std::string_view Signature(InputKind kind) {
   using namespace std::string_view_literals;
   switch (kind) {
@@ -31,20 +40,20 @@ bool HasSignature(InputKind kind, std::span<const std::uint8_t> file_bytes) {
 
 std::string Describe(const Inconsistency& inconsistency) {
   using Problem = Inconsistency::Problem;
-  const auto file = [&]() -> std::string_view {
+  const InputKind file = [&] {
     switch (inconsistency.problem) {
       case Problem::CarListMissing:
       case Problem::ListOffsetOutside:
       case Problem::ListDecreasing:
-      case Problem::ListOutside: return "colordata";
+      case Problem::ListOutside: return InputKind::ColorData;
       case Problem::RecordOutside:
-      case Problem::BlockOutside: return "carinfo";
+      case Problem::BlockOutside: return InputKind::CarInfo;
       case Problem::NameEntryOutside:
       case Problem::NameOutside: break;
     }
-    return "colortext";
+    return InputKind::ColorText;
   }();
-  std::string text = "The " + std::string(file) + " file is inconsistent";
+  std::string text = "The " + std::string(KindName(file)) + " file is inconsistent";
   if (inconsistency.problem == Problem::CarListMissing) return text + ": it ends before its car list.";
 
   text += " at car " + std::to_string(inconsistency.car + 1) + " of " + std::to_string(inconsistency.car_count);

@@ -26,6 +26,9 @@ namespace carcolor {
 
 enum class InputKind { ColorText, ColorData, CarInfo };
 
+// "colortext", "colordata" or "carinfo".
+std::string_view KindName(InputKind kind);
+
 // The leading bytes a file of this kind must start with; empty for colortext.
 std::string_view Signature(InputKind kind);
 

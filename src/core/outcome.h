@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "core/car_files.h"
+#include "core/document.h"
 
 namespace carcolor {
 
-enum class Failure { None, Open, Seek, Allocation, Read, UnknownType, Create, Write, Inconsistent };
+enum class Failure { None, Open, Seek, Allocation, Read, UnknownType, Create, Write, Inconsistent, OutputIsInput };
 
 struct Outcome {
   Failure failure = Failure::None;
@@ -24,7 +25,13 @@ struct Outcome {
 // one.
 Outcome FileFailure(Failure failure, std::string_view path);
 
-// What is inconsistent in a set.
-Outcome DataFailure(const Inconsistency& inconsistency);
+// What is inconsistent in a set, and what the output holds: `output`, named
+// as the sentence starts with it, got the `cars_written` cars before the bad
+// one in `kind`'s form.
+Outcome DataFailure(const Inconsistency& inconsistency, std::string_view output, DocumentKind kind,
+                    std::int64_t cars_written);
+
+// The output would overwrite the input of this kind.
+Outcome OutputIsInputFailure(std::string_view output, InputKind input);
 
 }  // namespace carcolor

@@ -21,6 +21,16 @@ class FileSink final : public OutputSink {
   platform::FileHandle handle_;
 };
 
+// The last part of a path: what follows its last separator.
+std::string_view FileName(std::string_view path) {
+#ifdef _WIN32
+  const auto separator = path.find_last_of("/\\:");
+#else
+  const auto separator = path.find_last_of('/');
+#endif
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace
 
 Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& destination, std::size_t batch_bytes) {
@@ -33,7 +43,10 @@ Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& des
   FileSink sink(file ? file->Handle() : platform::StandardOutput());
   const DocumentEnd end = WriteDocument(kind, set, sink, batch_bytes);
   if (!end.written) return FileFailure(Failure::Write, name);
-  if (end.walk.inconsistency) return DataFailure(*end.walk.inconsistency);
+  if (end.walk.inconsistency) {
+    const std::string shown = destination.path ? std::string(FileName(*destination.path)) : "Standard output";
+    return DataFailure(*end.walk.inconsistency, shown, kind, end.walk.cars_visited);
+  }
   return {};
 }
 
@@ -44,6 +57,14 @@ Outcome MakeReport(const ReportRequest& request) {
     LoadResult loaded = LoadInput(request.inputs[i], kKinds[i]);
     if (!loaded.ok()) return loaded;
     images[i] = std::move(loaded.image);
+  }
+  // Whatever path names it, an input is never written over.
+  if (request.output.path) {
+    if (const auto output = platform::IdentityOf(*request.output.path)) {
+      for (std::size_t i = 0; i < kKinds.size(); ++i)
+        if (platform::IdentityOf(request.inputs[i]) == output)
+          return OutputIsInputFailure(*request.output.path, kKinds[i]);
+    }
   }
   const CarSet set{images[0]->view(), images[1]->view(), images[2]->view()};
   return WriteReport(set, request.kind, request.output, kBatchBytes);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "forms/native.h"
@@ -40,6 +41,7 @@ struct NativeControl {
   HWND handle;       // destroyed with its window
   TButton* button;   // for buttons
   UINT text_format;  // for labels: how DrawText places the line
+  TBounds bounds;    // as the layout has it, before scaling
 };
 
 struct NativeWindow {
@@ -48,8 +50,10 @@ struct NativeWindow {
   NativeWindow& operator=(const NativeWindow&) = delete;
 
   TForm& form;
+  TFormProperties properties{};
   HWND handle = nullptr;
   HFONT font = nullptr;
+  int dpi = USER_DEFAULT_SCREEN_DPI;
   int scale_numerator = 1, scale_denominator = 1;
   std::vector<NativeControl*> controls;
   HWND saved_focus = nullptr;  // the control that had the focus when another window took it
@@ -75,6 +79,11 @@ struct NativeWindow {
     return RECT{left, top, left + ::MulDiv(bounds.Width, scale_numerator, scale_denominator),
                 top + ::MulDiv(bounds.Height, scale_numerator, scale_denominator)};
   }
+
+  // The font, the client size and every control's place at `new_dpi`: the
+  // font's pixel height follows the resolution, the layout the height the
+  // font then really measures, against the one it was made for.
+  void Layout(int new_dpi);
 
   HWND Child(const wchar_t* window_class, std::string_view text, DWORD style, const TBounds& bounds, int id) {
     const RECT place = Scaled(bounds);
@@ -126,6 +135,79 @@ void DrawLabel(const DRAWITEMSTRUCT& item, const NativeControl& label, HFONT fon
   ::SelectObject(item.hDC, previous);
 }
 
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+// The per-monitor resolution calls, where the system has them.
+struct DpiCalls {
+  UINT(WINAPI* for_window)(HWND) = nullptr;
+  BOOL(WINAPI* adjust_rect)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+};
+
+const DpiCalls& Dpi() {
+  static const DpiCalls calls = [] {
+    DpiCalls found;
+    if (HMODULE user32 = ::GetModuleHandleW(L"user32.dll"); user32 != nullptr) {
+      const auto lookup = [user32](auto& call, const char* name) {
+        using Call = std::remove_reference_t<decltype(call)>;
+        call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(::GetProcAddress(user32, name)));
+      };
+      lookup(found.for_window, "GetDpiForWindow");
+      lookup(found.adjust_rect, "AdjustWindowRectExForDpi");
+    }
+    return found;
+  }();
+  return calls;
+}
+
+int WindowDpi(HWND window) {
+  if (Dpi().for_window != nullptr) {
+    if (const UINT dpi = Dpi().for_window(window); dpi != 0) return static_cast<int>(dpi);
+  }
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+}  // namespace
+
+void NativeWindow::Layout(int new_dpi) {
+  dpi = new_dpi;
+  HFONT old_font = font;
+  font = ::CreateFontW(-::MulDiv(std::abs(properties.FontHeight), dpi, properties.PixelsPerInch), 0, 0, 0, FW_NORMAL,
+                       FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, Widen(properties.FontName).c_str());
+  HDC screen = ::GetDC(nullptr);
+  HGDIOBJ previous = ::SelectObject(screen, font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(screen, &metrics);
+  ::SelectObject(screen, previous);
+  ::ReleaseDC(nullptr, screen);
+  scale_numerator = metrics.tmHeight > 0 ? metrics.tmHeight : properties.TextHeight;
+  scale_denominator = properties.TextHeight;
+
+  RECT frame{0, 0, ::MulDiv(properties.ClientWidth, scale_numerator, scale_denominator),
+             ::MulDiv(properties.ClientHeight, scale_numerator, scale_denominator)};
+  // The frame as the system draws it, at the resolution it has for the window.
+  if (Dpi().adjust_rect != nullptr)
+    Dpi().adjust_rect(&frame, kFormStyle, FALSE, kFormExStyle, static_cast<UINT>(WindowDpi(handle)));
+  else
+    ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+  ::SetWindowPos(handle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  for (NativeControl* control : controls) {
+    const RECT place = Scaled(control->bounds);
+    ::SetWindowPos(control->handle, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageW(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (old_font != nullptr) ::DeleteObject(old_font);
+}
+
+namespace {
+
 LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* window = reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(handle, GWLP_USERDATA));
   switch (message) {
@@ -163,6 +245,15 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lpara
       if (label == nullptr || label->button != nullptr) break;
       DrawLabel(item, *label, window->font);
       return TRUE;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale: laid out anew for it, where the
+      // system suggests.
+      if (window == nullptr) break;
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      window->Layout(HIWORD(wparam));
+      ::SetWindowPos(handle, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
     }
     case WM_GETICON:
       return reinterpret_cast<LRESULT>(wparam == ICON_BIG ? application_icons.big : application_icons.small);
@@ -279,31 +370,12 @@ void Quit() {
 NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties) {
   RegisterFormClass();
   auto window = Make<NativeWindow>(form);
-
-  HDC screen = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-  window->font = ::CreateFontW(-::MulDiv(std::abs(properties.FontHeight), dpi, properties.PixelsPerInch), 0, 0, 0,
-                               FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, Widen(properties.FontName).c_str());
-  // The layout follows the height the font really measures.
-  HGDIOBJ previous = ::SelectObject(screen, window->font);
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(screen, &metrics);
-  ::SelectObject(screen, previous);
-  ::ReleaseDC(nullptr, screen);
-  window->scale_numerator = metrics.tmHeight > 0 ? metrics.tmHeight : properties.TextHeight;
-  window->scale_denominator = properties.TextHeight;
-
-  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT frame{0, 0, ::MulDiv(properties.ClientWidth, window->scale_numerator, window->scale_denominator),
-             ::MulDiv(properties.ClientHeight, window->scale_numerator, window->scale_denominator)};
-  ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-  window->handle = ::CreateWindowExW(kExStyle, kWindowClass, Widen(properties.Caption).c_str(), kStyle, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                     nullptr, ::GetModuleHandleW(nullptr), window.get());
+  window->properties = properties;
+  window->handle = ::CreateWindowExW(kFormExStyle, kWindowClass, Widen(properties.Caption).c_str(), kFormStyle,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, properties.ClientWidth, properties.ClientHeight,
+                                     nullptr, nullptr, ::GetModuleHandleW(nullptr), window.get());
   if (window->handle == nullptr) throw Exception("Cannot create the window");
-  ::SendMessageW(window->handle, WM_SETFONT, reinterpret_cast<WPARAM>(window->font), FALSE);
+  window->Layout(WindowDpi(window->handle));
 
   // Move and Close are all the system menu offers.
   HMENU menu = ::GetSystemMenu(window->handle, FALSE);
@@ -355,7 +427,7 @@ NativePtr<NativeControl> NewLabel(NativeWindow& window, const TLabelProperties& 
     bounds.Height = ::MulDiv(extent.cy, window.scale_denominator, window.scale_numerator);
   }
   HWND label = window.Child(L"STATIC", properties.Caption, SS_OWNERDRAW, bounds, 0xFFFF);
-  auto control = Make<NativeControl>(label, nullptr, alignment | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  auto control = Make<NativeControl>(label, nullptr, alignment | DT_TOP | DT_SINGLELINE | DT_NOPREFIX, bounds);
   window.controls.push_back(control.get());
   return control;
 }
@@ -364,7 +436,7 @@ NativePtr<NativeControl> NewButton(NativeWindow& window, const TButtonProperties
   const int id = kFirstControlId + static_cast<int>(window.controls.size());
   HWND handle = window.Child(L"BUTTON", properties.Caption, BS_PUSHBUTTON | WS_TABSTOP, properties.Bounds, id);
   ::EnableWindow(handle, properties.Enabled ? TRUE : FALSE);
-  auto control = Make<NativeControl>(handle, &button, 0u);
+  auto control = Make<NativeControl>(handle, &button, 0u, properties.Bounds);
   window.controls.push_back(control.get());
   return control;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,16 @@ void Close(FileHandle handle);
 
 // The handle of standard output, for tools that write there.
 FileHandle StandardOutput();
+
+// What tells one file from another, whatever path names it.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The file that `path` names, through links; none when it names no file.
+std::optional<FileIdentity> IdentityOf(std::string_view path);
 
 // The system's words for why the last routine above that failed on this
 // thread did, such as "No such file or directory"; empty when it gave none.

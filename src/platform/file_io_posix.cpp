@@ -167,6 +167,13 @@ std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
   return static_cast<std::int32_t>(done);
 }
 
+std::optional<FileIdentity> IdentityOf(std::string_view path) {
+  const std::string terminated(path);
+  struct stat info {};
+  if (terminated.find('\0') != std::string::npos || ::stat(terminated.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 void Close(FileHandle handle) {
   ::close(handle);
 }

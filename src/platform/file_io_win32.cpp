@@ -108,6 +108,20 @@ std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
   return static_cast<std::int32_t>(done);
 }
 
+std::optional<FileIdentity> IdentityOf(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  // No access asked for, so a file held without sharing still answers.
+  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = ::GetFileInformationByHandle(file, &information) != FALSE;
+  ::CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
 void Close(FileHandle handle) {
   ::CloseHandle(ToHandle(handle));
 }
