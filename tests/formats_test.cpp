@@ -49,7 +49,8 @@ struct Page {
   std::vector<std::string> captions;
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> swatches;
-  std::string footer, stopped;
+  std::string footer, stopped, counts, sources;
+  std::vector<std::string> index;  // where the index's links lead
 };
 
 Page ParsePage(const std::string& html) {
@@ -67,6 +68,9 @@ Page ParsePage(const std::string& html) {
       if (css_class == "swatch") page.swatches.push_back(xml.attributes().value("style").toString().toStdString());
       if (name == "footer") text = &page.footer;
       if (css_class == "stopped") text = &page.stopped;
+      if (css_class == "counts") text = &page.counts;
+      if (css_class == "sources") text = &page.sources;
+      if (name == "a") page.index.push_back(xml.attributes().value("href").toString().toStdString());
     } else if (xml.isCharacters() && text != nullptr) {
       *text += xml.text().toString().toStdString();
     } else if (xml.isEndElement()) {
@@ -94,7 +98,11 @@ TEST(Formats, SampleSetInEachFormat) {
   const Page page = ParsePage(RunTool("html", SampleInputs()).out);
   EXPECT_EQ(page.captions, (std::vector<std::string>{"0002 0010[R]Coupe", "0002 0011Van"}));
   ASSERT_EQ(page.rows.size(), 3u);
-  EXPECT_EQ(page.rows[0], (std::vector<std::string>{"#FF0000", "05", "248", "0", "0", "Red"}));
+  EXPECT_EQ(page.rows[0], (std::vector<std::string>{"#FF0000", "05", "001F", "248", "0", "0", "Red"}));
+  EXPECT_EQ(page.counts, "2 cars, 3 colours.");
+  EXPECT_EQ(page.sources,
+            "From sample.cclatain (colour names), sample.carcolor (cars) and sample.carinfo (car details).");
+  EXPECT_TRUE(page.index.empty());  // two cars need no index
   EXPECT_EQ(page.footer, "2 cars, 3 colours.");
 
   const QJsonArray cars = ParseJson(RunTool("json", SampleInputs()).out);
@@ -131,6 +139,9 @@ const std::vector<std::string> kHostileNames = {
     std::string("\x01\x1f\x7f", 3),   // control bytes
     "\x80 \xe9t\xe9 \x9f \x81 \xff",  // Windows-1252: euro, e acute, Y diaeresis, undefined, y diaeresis
     "'single'",
+    "=HYPERLINK(\"http://x\")",  // a formula, to a spreadsheet
+    "-1+2",
+    "@SUM(1)",
 };
 const std::vector<std::u16string> kDecodedNames = {
     u"<b>Fish & \"Chips\"</b>",
@@ -140,6 +151,9 @@ const std::vector<std::u16string> kDecodedNames = {
     u"\u0001\u001f\u007f",
     u"\u20ac \u00e9t\u00e9 \u0178 \u0081 \u00ff",
     u"'single'",
+    u"=HYPERLINK(\"http://x\")",
+    u"-1+2",
+    u"@SUM(1)",
 };
 
 testing::TestSet HostileNameSet() {
@@ -188,24 +202,104 @@ TEST(Formats, PageEscapesMarkupAndShowsControlsAsReplacements) {
   }
 }
 
-TEST(Formats, CsvQuotesAsRfc4180AndPassesBytesThrough) {
+// The names as the CSV has them: UTF-8, quoted as RFC 4180 has it, and an
+// apostrophe before what a spreadsheet would run as a formula.
+const std::vector<std::string> kCsvNames = {
+    "\"<b>Fish & \"\"Chips\"\"</b>\"",
+    "\"a,b\"",
+    "\"say \"\"hi\"\"\"",
+    "\"two\r\nlines\"",
+    std::string("\x01\x1f\x7f", 3),
+    "\xE2\x82\xAC \xC3\xA9t\xC3\xA9 \xC5\xB8 \xC2\x81 \xC3\xBF",
+    "'single'",
+    "\"'=HYPERLINK(\"\"http://x\"\")\"",
+    "'-1+2",
+    "'@SUM(1)",
+};
+
+TEST(Formats, CsvIsUtf8QuotedAsRfc4180AndSafeToOpen) {
   TempDir dir;
   const auto result = RunTool("csv", testing::WriteSet(dir, HostileNameSet()));
   EXPECT_EQ(result.exit_code, 0);
-  const std::vector<std::string> fields = {
-      "\"<b>Fish & \"\"Chips\"\"</b>\"",
-      "\"a,b\"",
-      "\"say \"\"hi\"\"\"",
-      "\"two\r\nlines\"",
-      std::string("\x01\x1f\x7f", 3),
-      "\x80 \xe9t\xe9 \x9f \x81 \xff",
-      "'single'",
-  };
   std::string expected = "car_index,identifier,marked,car_name,colour_index,byte,red,green,blue,word,colour_name\r\n";
-  for (std::size_t k = 0; k < fields.size(); ++k)
-    expected += std::to_string(k) + ",0000000" + std::to_string(k) + "," + (k % 2 == 0 ? "1" : "0") + "," + fields[k] +
-                ",0,AB,160,136,32,1234," + fields[k] + "\r\n";
+  for (std::size_t k = 0; k < kCsvNames.size(); ++k)
+    expected += std::to_string(k) + ",0x0000000" + std::to_string(k) + "," + (k % 2 == 0 ? "1" : "0") + "," +
+                kCsvNames[k] + ",0,0xAB,160,136,32,0x1234," + kCsvNames[k] + "\r\n";
   EXPECT_EQ(result.out, expected);
+}
+
+// Identifiers, bytes and words a spreadsheet would otherwise turn into
+// numbers: leading zeros, an "E" between digits, digits only.
+testing::TestSet SpreadsheetSet() {
+  const std::vector<std::string> names = {"Tornado Red", "Blanc \xe9t\xe9", "911", "=1+1", "a,b \"c\""};
+  return testing::BuildSet(names, {{0x06359614, {{0, 0x1E05, 0x05}, {1, 0x0E10, 0x00}}, true, "Golf \x80"},
+                                   {0x918650E5, {{2, 0x0100, 0x1E}, {3, 0x7FFF, 0x99}}, false, "911"},
+                                   {0x00000001, {{4, 0x0000, 0x10}}, false, "+49 Turbo"}});
+}
+
+// Reads CSV as Python's csv module does with UTF-8 and prints the fields, one
+// row a line, the fields apart by a character no field holds (kApart).
+const std::string kApart = "\x1e";
+
+testing::ProcessResult PythonFields(const std::string& path) {
+  return RunProcess({"/usr/bin/python3", "-c",
+                     "import csv, sys\n"
+                     "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                     "    for row in csv.reader(f): print('\\x1e'.join(row).replace('\\r\\n', '\\\\n'))\n",
+                     path});
+}
+
+TEST(Formats, CsvReadsBackWithPythonAsUtf8) {
+  TempDir dir;
+  testing::WriteFile(dir / "set.csv", RunTool("csv", testing::WriteSet(dir, HostileNameSet())).out);
+  const auto read = PythonFields(dir / "set.csv");
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < read.out.size(); at = read.out.find('\n', at) + 1)
+    rows.push_back(read.out.substr(at, read.out.find('\n', at) - at));
+  ASSERT_EQ(rows.size(), kDecodedNames.size() + 1);
+  std::string header;
+  for (const char* field : {"car_index", "identifier", "marked", "car_name", "colour_index", "byte", "red", "green",
+                            "blue", "word", "colour_name"})
+    header += (header.empty() ? "" : kApart) + field;
+  EXPECT_EQ(rows[0], header);
+  for (std::size_t k = 0; k < kDecodedNames.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::string name = QString::fromStdU16String(kDecodedNames[k]).toStdString();
+    if (name.find_first_of("=+-@") == 0) name = "'" + name;
+    for (std::size_t at = name.find("\r\n"); at != std::string::npos; at = name.find("\r\n"))
+      name.replace(at, 2, "\\n");
+    const std::string id = "0x0000000" + std::to_string(k);
+    std::string row;
+    for (const std::string& field :
+         {std::to_string(k), id, std::string(k % 2 == 0 ? "1" : "0"), name, std::string("0"), std::string("0xAB"),
+          std::string("160"), std::string("136"), std::string("32"), std::string("0x1234"), name})
+      row += (row.empty() ? "" : kApart) + field;
+    EXPECT_EQ(rows[k + 1], row);
+  }
+}
+
+// Opened in LibreOffice Calc as its import dialog opens it once told the file
+// is UTF-8 (comma-separated, the other settings as they come), every cell
+// shows what the tool wrote: the sheet written back as shown holds the same
+// fields.
+TEST(Formats, CsvOpensUnchangedInASpreadsheet) {
+  const std::string office = "/usr/bin/soffice";
+  if (!std::filesystem::exists(office)) GTEST_SKIP() << office << " is not installed";
+  TempDir dir;
+  testing::WriteFile(dir / "set.csv", RunTool("csv", testing::WriteSet(dir, SpreadsheetSet())).out);
+  const auto converted = RunProcess(
+      {"/usr/bin/timeout", "180", office, "-env:UserInstallation=file://" + dir / "profile", "--headless",
+       "--infilter=CSV:44,34,76,1", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+       "--outdir", dir / "shown", dir / "set.csv"});
+  ASSERT_EQ(converted.exit_code, 0) << converted.err;
+  const auto wrote = PythonFields(dir / "set.csv");
+  const auto shown = PythonFields(dir / "shown/set.csv");
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(shown.out, wrote.out);
+  // The fields a spreadsheet would have turned into numbers are there as written.
+  for (const std::string field : {"0x06359614", "0x918650E5", "0x05", "0x1E05", "'=1+1", "911"})
+    EXPECT_NE(shown.out.find(field), std::string::npos) << field;
 }
 
 TEST(Formats, CarWithoutColoursKeepsItsPlace) {
@@ -213,7 +307,7 @@ TEST(Formats, CarWithoutColoursKeepsItsPlace) {
   const auto inputs = testing::WriteSet(dir, testing::BuildSet({"Red"}, {{7, {}, true, "Bare"}}));
   EXPECT_EQ(RunTool("csv", inputs).out,
             "car_index,identifier,marked,car_name,colour_index,byte,red,green,blue,word,colour_name\r\n"
-            "0,00000007,1,Bare,,,,,,,\r\n");
+            "0,0x00000007,1,Bare,,,,,,,\r\n");
   const QJsonArray cars = ParseJson(RunTool("json", inputs).out);
   ASSERT_EQ(cars.size(), 1);
   EXPECT_TRUE(cars[0].toObject()["colours"].toArray().isEmpty());
@@ -281,6 +375,80 @@ TEST(Formats, BrowserShowsEachSwatchInItsColour) {
   for (const auto& [word, rgb] : colours) {
     // A swatch is some 46 by 20 pixels inside its border.
     EXPECT_GT(counts[rgb], 600) << "colour " << std::hex << rgb;
+  }
+}
+
+// Measures a page as a browser lays it out at a width and says what does
+// not read well: the page wider than the window, a column neither on screen
+// nor within reach of its table's scrolling, an identifier on two lines, a
+// name that runs out of its cell, a link of the index that leads nowhere.
+constexpr std::string_view kLayoutCheck = R"(<script>
+(function () {
+  const problems = [];
+  const root = document.documentElement;
+  if (root.scrollWidth > window.innerWidth) problems.push("page " + root.scrollWidth + " wide in " + window.innerWidth);
+  for (const table of document.querySelectorAll("table")) {
+    const box = table.parentElement, frame = box.getBoundingClientRect();
+    const scrolls = ["auto", "scroll"].includes(getComputedStyle(box).overflowX);
+    for (const th of table.querySelectorAll("th")) {
+      const cell = th.getBoundingClientRect();
+      const visible = cell.left >= frame.left - 1 && cell.right <= frame.right + 1;
+      const reachable = scrolls && cell.right - frame.left <= box.scrollWidth + 1;
+      if (cell.width < 1 || !(visible || reachable)) problems.push(table.id + ": column " + th.textContent + " out of reach");
+    }
+  }
+  for (const id of document.querySelectorAll(".id"))
+    if (id.getClientRects().length !== 1) problems.push("identifier " + id.textContent + " on several lines");
+  for (const name of document.querySelectorAll("td.name, caption"))
+    if (name.scrollWidth > name.clientWidth + 1) problems.push("name runs out: " + name.textContent.slice(0, 30));
+  for (const link of document.querySelectorAll("a[href^='#']"))
+    if (!document.getElementById(link.getAttribute("href").slice(1))) problems.push("link to nowhere " + link.href);
+  document.body.setAttribute("data-problems", JSON.stringify(problems));
+  document.body.setAttribute("data-links", document.querySelectorAll("a[href^='#']").length);
+})();
+</script>
+)";
+
+TEST(Formats, PageReadsWellAtAnyWidthInABrowser) {
+  const std::string browser = "/usr/bin/chromium";
+  if (!std::filesystem::exists(browser)) GTEST_SKIP() << browser << " is not installed";
+  TempDir dir;
+  const std::string long_name = "A colour with a name far too long for any column " + std::string(80, 'x') + " at all";
+  std::vector<testing::TestCar> many;
+  for (std::uint32_t i = 0; i < 227; ++i)
+    many.push_back({0x00010001u * i,
+                    {{static_cast<std::uint16_t>(i % 2), static_cast<std::uint16_t>(i), 1}},
+                    i % 3 == 0,
+                    "Car " + std::to_string(i)});
+  struct Case {
+    std::string name;
+    testing::TestSet set;
+    int links;  // of the index
+  } const cases[] = {
+      {"sample", {}, 0},
+      {"long names",
+       testing::BuildSet({long_name, "Red"}, {{0x00010001, {{0, 0x7FFF, 0x05}, {1, 0x001F, 0}}, true, long_name}}), 0},
+      {"227 cars", testing::BuildSet({"Red", "Blue"}, many), 227},
+  };
+  for (const Case& c : cases) {
+    const auto inputs = c.set.carinfo.empty() ? SampleInputs() : testing::WriteSet(dir, c.set);
+    std::string page = RunTool("html", inputs).out;
+    page.insert(page.rfind("</body>"), kLayoutCheck);
+    testing::WriteFile(dir / "page.html", page);
+    for (const int width : {1000, 420}) {
+      SCOPED_TRACE(c.name + " at " + std::to_string(width) + " pixels");
+      const auto dom = RunProcess(
+          {"/usr/bin/timeout", "60", browser, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+           "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+           "--hide-scrollbars", "--user-data-dir=" + dir / "profile", "--window-size=" + std::to_string(width) + ",900",
+           "--dump-dom", "file://" + dir / "page.html"});
+      ASSERT_EQ(dom.exit_code, 0) << dom.err;
+      const std::size_t at = dom.out.find("data-problems=\"");
+      ASSERT_NE(at, std::string::npos) << "the check did not run";
+      const std::string problems = dom.out.substr(at + 15, dom.out.find('"', at + 15) - at - 15);
+      EXPECT_EQ(problems, "[]");
+      EXPECT_NE(dom.out.find("data-links=\"" + std::to_string(c.links) + "\""), std::string::npos);
+    }
   }
 }
 

@@ -24,7 +24,8 @@ std::optional<DocumentKind> ParseDocumentKind(std::string_view name) {
   return std::nullopt;
 }
 
-DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink, std::size_t batch_bytes) {
+DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink, std::size_t batch_bytes,
+                          const DocumentSources& sources) {
   std::unique_ptr<Document> document;
   switch (kind) {
     case DocumentKind::Text: document = MakeTextReport(); break;
@@ -33,7 +34,7 @@ DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink
     case DocumentKind::Json: document = MakeJsonArray(); break;
   }
   DocumentOutput out(sink, batch_bytes);
-  document->Begin(out, set);
+  document->Begin(out, set, sources);
   const WalkEnd walk = WalkCars(set, [&](std::int64_t index, const Car& car, const CarWalk& car_walk) {
     document->Car(out, index, car, car_walk);
     return out.ok();

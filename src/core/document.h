@@ -29,6 +29,12 @@ class OutputSink {
 inline constexpr std::size_t kWritePerLine = 0;
 inline constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 
+// The input files as a document names them: the page says where it comes
+// from. Empty names are left out.
+struct DocumentSources {
+  std::string_view colortext, colordata, carinfo;
+};
+
 struct DocumentEnd {
   WalkEnd walk;         // how far the walk over the set came
   bool written = true;  // false when a write failed
@@ -37,6 +43,7 @@ struct DocumentEnd {
 // Writes the document of `set`. On inconsistent data it holds every car
 // before the first one that cannot be read whole, and a page or a JSON
 // document is still closed.
-DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink, std::size_t batch_bytes);
+DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink, std::size_t batch_bytes,
+                          const DocumentSources& sources = {});
 
 }  // namespace carcolor

@@ -70,7 +70,9 @@ class DocumentOutput {
 class Document {
  public:
   virtual ~Document() = default;
-  virtual void Begin(DocumentOutput&, const CarSet&) {}
+  // Before the walk; the set is there for a document that says what is in it
+  // at its top.
+  virtual void Begin(DocumentOutput&, const CarSet&, const DocumentSources&) {}
   virtual void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) = 0;
   // After a walk that went through or met inconsistent data.
   virtual void End(DocumentOutput&, const WalkEnd&) {}

@@ -1,9 +1,16 @@
-// The report as one self-contained page: a table per car with a swatch of
-// each colour, aligned columns, print rules with exact colours.
+// The report as one self-contained page for a person: what it comes from and
+// what it holds at the top, an index of the cars when there are many, then a
+// table per car with a swatch of each colour. It reads at any width (long
+// names wrap, identifiers never do, a table wider than the window scrolls
+// within itself) and prints with exact colours.
 #include "core/document_parts.h"
+#include "platform/program_path.h"
 
 namespace carcolor {
 namespace {
+
+// A set of more cars than this gets an index at the top.
+constexpr std::int64_t kCarsWithoutIndex = 12;
 
 // The full 0-255 range, 31 giving 255, for showing the colour itself.
 unsigned Expanded(unsigned component) {
@@ -32,6 +39,14 @@ std::string HtmlText(std::string_view bytes) {
   return out;
 }
 
+std::string Count(std::int64_t number, std::string_view one, std::string_view many) {
+  return std::to_string(number) + " " + std::string(number == 1 ? one : many);
+}
+
+std::string Identifier(const carcolor::Car& car) {
+  return "<span class=\"id\">" + Hex(car.id_high, 4) + " " + Hex(car.id_low, 4) + "</span>";
+}
+
 constexpr std::string_view kPageHead = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -42,72 +57,144 @@ constexpr std::string_view kPageHead = R"(<!DOCTYPE html>
 body { font: 15px/1.45 system-ui, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif; color: #1f2328;
        background: #fff; max-width: 60rem; margin: 2rem auto; padding: 0 1.25rem; }
 h1 { font-size: 1.6rem; font-weight: 600; margin: 0 0 .3rem; }
-.legend { color: #59636e; margin: 0 0 2rem; max-width: 44rem; }
-table { border-collapse: collapse; table-layout: fixed; width: 100%; margin: 0 0 1.75rem; break-inside: avoid; }
-th:first-child { width: 9.5rem; }
-th.num { width: 4.5rem; }
-caption { text-align: left; font-size: 1.05rem; font-weight: 600; padding: 0 0 .4rem; }
-caption .id { font: .95rem ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace;
-              color: #59636e; margin-right: .8rem; }
-caption .marker { font-size: .75rem; font-weight: 600; color: #7d4e00; background: #fff8c5;
-                  border: 1px solid #d4a72c; border-radius: .3rem; padding: .05rem .35rem; margin-right: .5rem; }
+h2 { font-size: 1.05rem; font-weight: 600; margin: 1.5rem 0 .4rem; }
+.sources, .counts, .legend { color: #59636e; margin: 0 0 .6rem; max-width: 44rem; overflow-wrap: anywhere; }
+.counts { color: #1f2328; font-weight: 600; }
+.legend { margin-bottom: 1.5rem; }
+.legend dt { display: inline; font-weight: 600; color: #1f2328; }
+.legend dd { display: inline; margin: 0; }
+.legend dd::after { content: ""; display: block; margin-bottom: .2rem; }
+.file { font-family: ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; color: #1f2328; }
+.index ol { columns: 15rem auto; column-gap: 2rem; padding-left: 2.2rem; margin: 0 0 1.5rem; }
+.index li { break-inside: avoid; overflow-wrap: anywhere; }
+.scroll { overflow-x: auto; margin: 0 0 1.75rem; break-inside: avoid; }
+table { border-collapse: collapse; width: 100%; }
+caption { text-align: left; font-size: 1.05rem; font-weight: 600; padding: 0 0 .4rem; overflow-wrap: anywhere; }
+.id { font-family: ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; white-space: nowrap; }
+caption .id { font-size: .95rem; color: #59636e; margin-right: .8rem; }
+.marker { font-size: .75rem; font-weight: 600; color: #7d4e00; background: #fff8c5; white-space: nowrap;
+          border: 1px solid #d4a72c; border-radius: .3rem; padding: .05rem .35rem; margin-right: .5rem; }
 th, td { text-align: left; padding: .35rem .7rem; border-bottom: 1px solid #e4e7eb; vertical-align: middle; }
 th { font-size: .8rem; font-weight: 600; color: #59636e; border-bottom: 1px solid #c8ced6; }
-.num { text-align: right; font-family: ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; }
+.num { text-align: right; white-space: nowrap;
+       font-family: ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; }
+td.colour { white-space: nowrap; width: 1%; }
+td.name { overflow-wrap: anywhere; min-width: 6rem; }
 .swatch { display: inline-block; width: 3rem; height: 1.4rem; border: 1px solid rgba(0, 0, 0, .2);
           border-radius: .3rem; vertical-align: middle; margin-right: .6rem; }
 .code { font: .8rem ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; color: #59636e; }
 .none { color: #59636e; font-style: italic; }
 .stopped { color: #82071e; background: #ffebe9; border: 1px solid #ff818266; border-radius: .4rem;
-           padding: .6rem .9rem; }
+           padding: .6rem .9rem; overflow-wrap: anywhere; }
 footer { color: #59636e; font-size: .85rem; margin-top: 2rem; }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+@media (max-width: 36rem) {
+  body { font-size: 14px; margin: 1rem auto; padding: 0 .6rem; }
+  th, td { padding: .3rem .35rem; }
+  .swatch { width: 2rem; margin-right: 0; }
+  .code { display: none; }
+}
 @media print {
   body { font-size: 10pt; max-width: none; margin: 0; padding: 0; }
-  .legend { margin-bottom: 1rem; }
+  .index { display: none; }
+  .scroll { overflow: visible; }
   th, td { padding: .15rem .5rem; }
 }
 </style>
 </head>
 <body>
 <h1>Colour report</h1>
-<p class="legend">One table per car: its identifier, the marker [R] where the car has one, and its name; then a row
-per paint colour. Each swatch shows the colour with its 5-bit components stretched to the full range, 0 to 255 (31 is
-255). The columns R, G and B give the components as the text report does, times 8, from 0 to 248.</p>
+)";
+
+constexpr std::string_view kLegend = R"(<dl class="legend">
+<dt>Colour</dt> <dd>a swatch of the colour, its 5-bit components stretched to the full range, 0 to 255 (31 is 255),
+and that colour as it is written on the web.</dd>
+<dt>Byte</dt> <dd>the byte the carinfo file keeps with each colour, in hexadecimal; the files give it no meaning of
+their own.</dd>
+<dt>Word</dt> <dd>the 16-bit colour word of the carinfo file, in hexadecimal: red in bits 0 to 4, green in 5 to 9,
+blue in 10 to 14; bit 15 plays no part.</dd>
+<dt>R, G, B</dt> <dd>the components as the text report gives them, times 8, from 0 to 248.</dd>
+<dt>[R]</dt> <dd>the marker a car may carry in its colour block.</dd>
+</dl>
 )";
 
 class HtmlDocument final : public Document {
  public:
-  void Begin(DocumentOutput& out, const CarSet&) override { out << kPageHead; }
+  void Begin(DocumentOutput& out, const CarSet& set, const DocumentSources& sources) override {
+    out << kPageHead;
+    // What the page holds, said at its top: a first walk over the set, which
+    // costs little beside writing it.
+    struct Entry {
+      std::string identifier, name;
+      bool marked;
+    };
+    std::vector<Entry> index;
+    std::int64_t colours = 0;
+    const WalkEnd walk = WalkCars(set, [&](std::int64_t, const carcolor::Car& car, const CarWalk&) {
+      colours += car.colour_count;
+      index.push_back({Identifier(car), HtmlText(car.name), car.marked});
+      return true;
+    });
 
-  void Car(DocumentOutput& out, std::int64_t, const carcolor::Car& car, const CarWalk& walk) override {
+    std::vector<std::pair<std::string_view, std::string_view>> files;
+    for (const auto& [name, what] :
+         {std::pair{sources.colortext, "colour names"}, {sources.colordata, "cars"}, {sources.carinfo, "car details"}})
+      if (!name.empty()) files.emplace_back(name, what);
+    if (!files.empty()) {
+      out << "<p class=\"sources\">From ";
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        out << (i == 0                  ? ""
+                : i + 1 == files.size() ? " and "
+                                        : ", ")
+            << "<span class=\"file\">" << HtmlText(platform::FileNameOf(files[i].first)) << "</span> ("
+            << files[i].second << ")";
+      }
+      out << ".</p>\n";
+    }
+    out << "<p class=\"counts\">" << Count(static_cast<std::int64_t>(index.size()), "car", "cars") << ", "
+        << Count(colours, "colour", "colours") << "."
+        << (walk.inconsistency ? " The set cannot be read past them; see the end of the page." : "") << "</p>\n";
+    out << kLegend;
+
+    if (static_cast<std::int64_t>(index.size()) > kCarsWithoutIndex) {
+      out << "<nav class=\"index\">\n<h2>Cars</h2>\n<ol>\n";
+      for (std::size_t i = 0; i < index.size(); ++i) {
+        out << "<li><a href=\"#car-" << static_cast<std::int64_t>(i + 1) << "\">" << index[i].identifier
+            << (index[i].marked ? " <span class=\"marker\">[R]</span>" : " ") << index[i].name << "</a></li>\n";
+      }
+      out << "</ol>\n</nav>\n";
+    }
+  }
+
+  void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) override {
     ++cars_;
-    out << "<table>\n<caption><span class=\"id\">" << Hex(car.id_high, 4) << " " << Hex(car.id_low, 4) << "</span>";
+    out << "<div class=\"scroll\">\n<table id=\"car-" << index + 1 << "\">\n<caption>" << Identifier(car);
     if (car.marked) out << "<span class=\"marker\">[R]</span>";
     out << HtmlText(car.name) << "</caption>\n";
-    out << "<thead><tr><th>Colour</th><th class=\"num\">Byte</th><th class=\"num\">R</th><th class=\"num\">G</th>"
-           "<th class=\"num\">B</th><th>Name</th></tr></thead>\n<tbody>\n";
-    if (car.colour_count == 0) out << "<tr><td colspan=\"6\" class=\"none\">No colours</td></tr>\n";
+    out << "<thead><tr><th>Colour</th><th class=\"num\">Byte</th><th class=\"num\">Word</th><th class=\"num\">R</th>"
+           "<th class=\"num\">G</th><th class=\"num\">B</th><th>Name</th></tr></thead>\n<tbody>\n";
+    if (car.colour_count == 0) out << "<tr><td colspan=\"7\" class=\"none\">No colours</td></tr>\n";
     for (std::int64_t j = 0; j < car.colour_count; ++j) {
       const Colour colour = walk.ReadColour(car, j);
       ++colours_;
       std::string rgb = "#";
       for (const unsigned component : {colour.red(), colour.green(), colour.blue()}) rgb += Hex(Expanded(component), 2);
-      out << "<tr><td><span class=\"swatch\" style=\"background-color: " << rgb << "\"></span><span class=\"code\">"
-          << rgb << "</span></td><td class=\"num\">" << Hex(colour.byte, 2) << "</td><td class=\"num\">"
+      out << "<tr><td class=\"colour\"><span class=\"swatch\" style=\"background-color: " << rgb
+          << "\"></span><span class=\"code\">" << rgb << "</span></td><td class=\"num\">" << Hex(colour.byte, 2)
+          << "</td><td class=\"num\">" << Hex(colour.word, 4) << "</td><td class=\"num\">"
           << ShownComponent(colour.red()) << "</td><td class=\"num\">" << ShownComponent(colour.green())
-          << "</td><td class=\"num\">" << ShownComponent(colour.blue()) << "</td><td>" << HtmlText(colour.name)
-          << "</td></tr>\n";
+          << "</td><td class=\"num\">" << ShownComponent(colour.blue()) << "</td><td class=\"name\">"
+          << HtmlText(colour.name) << "</td></tr>\n";
     }
-    out << "</tbody>\n</table>\n";
+    out << "</tbody>\n</table>\n</div>\n";
     out.EndPiece();
   }
 
   void End(DocumentOutput& out, const WalkEnd& walk) override {
     if (walk.inconsistency)
       out << "<p class=\"stopped\">The report stops here. " << HtmlText(Describe(*walk.inconsistency)) << "</p>\n";
-    out << "<footer>" << cars_ << (cars_ == 1 ? " car, " : " cars, ") << colours_
-        << (colours_ == 1 ? " colour." : " colours.") << "</footer>\n</body>\n</html>\n";
+    out << "<footer>" << Count(cars_, "car", "cars") << ", " << Count(colours_, "colour", "colours")
+        << ".</footer>\n</body>\n</html>\n";
   }
 
  private:

@@ -30,7 +30,7 @@ std::string JsonString(std::string_view bytes) {
 
 class JsonDocument final : public Document {
  public:
-  void Begin(DocumentOutput& out, const CarSet&) override { out << "["; }
+  void Begin(DocumentOutput& out, const CarSet&, const DocumentSources&) override { out << "["; }
 
   void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) override {
     out << (index == 0 ? "\n" : ",\n") << "{\"index\": " << index << ", \"identifier\": \"" << Hex(car.id_high, 4)

@@ -4,6 +4,7 @@
 
 #include "core/load.h"
 #include "platform/file_io.h"
+#include "platform/program_path.h"
 
 namespace carcolor {
 namespace {
@@ -21,19 +22,10 @@ class FileSink final : public OutputSink {
   platform::FileHandle handle_;
 };
 
-// The last part of a path: what follows its last separator.
-std::string_view FileName(std::string_view path) {
-#ifdef _WIN32
-  const auto separator = path.find_last_of("/\\:");
-#else
-  const auto separator = path.find_last_of('/');
-#endif
-  return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
 }  // namespace
 
-Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& destination, std::size_t batch_bytes) {
+Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& destination, std::size_t batch_bytes,
+                    const DocumentSources& sources) {
   const std::string name = destination.Name();
   std::optional<platform::File> file;
   if (destination.path) {
@@ -41,10 +33,11 @@ Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& des
     if (!file->IsOpen()) return FileFailure(Failure::Create, name);
   }
   FileSink sink(file ? file->Handle() : platform::StandardOutput());
-  const DocumentEnd end = WriteDocument(kind, set, sink, batch_bytes);
+  const DocumentEnd end = WriteDocument(kind, set, sink, batch_bytes, sources);
   if (!end.written) return FileFailure(Failure::Write, name);
   if (end.walk.inconsistency) {
-    const std::string shown = destination.path ? std::string(FileName(*destination.path)) : "Standard output";
+    const std::string shown =
+        destination.path ? std::string(platform::FileNameOf(*destination.path)) : "Standard output";
     return DataFailure(*end.walk.inconsistency, shown, kind, end.walk.cars_visited);
   }
   return {};
@@ -67,7 +60,8 @@ Outcome MakeReport(const ReportRequest& request) {
     }
   }
   const CarSet set{images[0]->view(), images[1]->view(), images[2]->view()};
-  return WriteReport(set, request.kind, request.output, kBatchBytes);
+  return WriteReport(set, request.kind, request.output, kBatchBytes,
+                     {request.inputs[0], request.inputs[1], request.inputs[2]});
 }
 
 }  // namespace carcolor

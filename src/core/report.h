@@ -25,7 +25,8 @@ struct Destination {
 
 // Writes the document of `set` to `destination`. On inconsistent data it
 // keeps what was written of the cars before the bad one.
-Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& destination, std::size_t batch_bytes);
+Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& destination, std::size_t batch_bytes,
+                    const DocumentSources& sources = {});
 
 struct ReportRequest {
   std::array<std::string, 3> inputs;  // colortext, colordata, carinfo

@@ -29,4 +29,13 @@ void CutAfterLastSeparator(std::span<char> path) {
   path[end] = '\0';
 }
 
+std::string_view FileNameOf(std::string_view path) {
+#ifdef _WIN32
+  const auto separator = path.find_last_of("/\\:");
+#else
+  const auto separator = path.find_last_of('/');
+#endif
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace platform

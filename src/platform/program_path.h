@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -35,5 +36,9 @@ std::string ProgramName();
 // Cuts a zero-terminated path just after its last separator, keeping the
 // separator; a path without one becomes empty.
 void CutAfterLastSeparator(std::span<char> path);
+
+// The last part of a path: what follows its last separator (on Windows a
+// slash, a backslash or the colon of a drive).
+std::string_view FileNameOf(std::string_view path);
 
 }  // namespace platform
