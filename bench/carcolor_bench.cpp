@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,7 @@ namespace {
 
 struct Fixture {
   std::filesystem::path dir;
-  std::string text_path, data_path, info_path, big_path, out_path;
+  std::string text_path, data_path, info_path, big_path, out_path, report_path;
   std::size_t input_bytes = 0;
   carcolor::LoadResult text, data, info;
   std::string report;                  // the whole report, as one ready buffer
@@ -186,6 +188,57 @@ long PeakResidentOfTool() {
   return peak;
 }
 
+// 5. The tool as a process, from its start to its end, writing the report of
+// the large set to a file, against cat copying the same report bytes to a
+// file: run in turn, the median of each. Both write over an earlier output
+// of the same size, as a shell's redirection does.
+double SecondsOfRun(const std::vector<std::string>& argv, const std::string& stdout_path) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!stdout_path.empty()) {
+      const int out = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(126);
+      ::close(out);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::pair<double, double> ToolAgainstCat(const Fixture& f, int rounds) {
+  const std::vector<std::string> tool = {CARCOLOR_REPORT_BINARY, "-o", f.out_path, f.text_path, f.data_path,
+                                         f.info_path};
+  const std::vector<std::string> cat = {"/bin/cat", f.report_path};
+  const std::string cat_out = f.out_path + ".cat";
+  SecondsOfRun(tool, "");
+  SecondsOfRun(cat, cat_out);
+  std::vector<double> tool_seconds, cat_seconds;
+  for (int round = 0; round < rounds; ++round) {
+    // In turn, each going first every other round.
+    if (round % 2 == 0) tool_seconds.push_back(SecondsOfRun(tool, ""));
+    cat_seconds.push_back(SecondsOfRun(cat, cat_out));
+    if (round % 2 == 1) tool_seconds.push_back(SecondsOfRun(tool, ""));
+  }
+  return {Median(tool_seconds), Median(cat_seconds)};
+}
+
 // Keeps each run's time per iteration, by name, beside the usual output.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -213,6 +266,7 @@ void Setup(Fixture& f) {
   f.info_path = (f.dir / "large.carinfo").string();
   f.big_path = (f.dir / "big.carcolor").string();
   f.out_path = (f.dir / "colors.txt").string();
+  f.report_path = (f.dir / "report.txt").string();
 
   const auto set = carcolor::testing::BuildLargeSet({});
   WriteBytes(f.text_path, set.colortext.data(), set.colortext.size());
@@ -227,6 +281,8 @@ void Setup(Fixture& f) {
     std::fprintf(stderr, "the large set does not walk\n");
     std::exit(1);
   }
+
+  WriteBytes(f.report_path, f.report.data(), f.report.size());
 
   constexpr std::size_t kBig = std::size_t{512} << 20;
   std::vector<char> big(kBig, 'x');
@@ -270,6 +326,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const long peak = PeakResidentOfTool();
+  const auto [tool_seconds, cat_seconds] = ToolAgainstCat(f, 21);
   std::error_code ignored;
   std::filesystem::remove_all(f.dir, ignored);
 
@@ -294,6 +351,10 @@ int main(int argc, char** argv) {
     std::printf("%-54s %8.2fms %8.2fms %7.3f %7.2f%s\n", r.what, measured * 1e3, floor * 1e3, ratio, r.target,
                 ratio <= r.target ? "" : "  MISSED");
   }
+  const double process_ratio = tool_seconds / cat_seconds;
+  all_met = all_met && process_ratio <= 1.3;
+  std::printf("%-54s %8.2fms %8.2fms %7.3f %7.2f%s\n", "carcolor-report process vs cat of its report, to a file",
+              tool_seconds * 1e3, cat_seconds * 1e3, process_ratio, 1.3, process_ratio <= 1.3 ? "" : "  MISSED");
   if (reporter.seconds.contains("FloorReadReady"))
     std::printf("%-54s %8.2fms %8.2fms %7.3f %7s\n", "  for reference: vs bare read into a ready buffer",
                 reporter.seconds["LoadLarge"] * 1e3, reporter.seconds["FloorReadReady"] * 1e3,
