@@ -223,8 +223,8 @@ double Median(std::vector<double> values) {
 }
 
 std::pair<double, double> ToolAgainstCat(const Fixture& f, int rounds) {
-  const std::vector<std::string> tool = {CARCOLOR_REPORT_BINARY, "-o", f.out_path, f.text_path, f.data_path,
-                                         f.info_path};
+  const std::vector<std::string> tool = {
+      CARCOLOR_REPORT_BINARY, "-o", f.out_path, f.text_path, f.data_path, f.info_path};
   const std::vector<std::string> cat = {"/bin/cat", f.report_path};
   const std::string cat_out = f.out_path + ".cat";
   SecondsOfRun(tool, "");
