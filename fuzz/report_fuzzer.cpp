@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const DocumentKind kind : {DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
     CollectingSink document;
-    const carcolor::DocumentEnd formatted = carcolor::WriteDocument(kind, set, document, carcolor::kBatchBytes);
+    // Batches far smaller than the tool's: a megabyte buffer for every input
+    // would cost more than the rest of the run.
+    const carcolor::DocumentEnd formatted = carcolor::WriteDocument(kind, set, document, 4096);
     if (formatted.walk.cars_visited != end.walk.cars_visited ||
         formatted.walk.inconsistency.has_value() != end.walk.inconsistency.has_value())
       std::abort();

@@ -3,6 +3,7 @@
 // share. Private to the core.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ class DocumentOutput {
 
   // Room for `size` more bytes at the end, for the caller to fill.
   char* Extend(std::size_t size) {
-    if (buffer_.size() - used_ < size) buffer_.resize(used_ + size);
+    if (buffer_.size() - used_ < size) buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
     char* out = buffer_.data() + used_;
     used_ += size;
     return out;
