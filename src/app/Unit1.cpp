@@ -110,9 +110,10 @@ void TForm1::Load(const LoadCommand& command) {
   // After a failure too: the button is the user's way to try again, and the
   // input stays as it was.
   button.SetEnabled(true);
-  if (loaded.ok()) button.Tag = 1;
   button.SetCaption(saved_caption);
-  if (loaded.ok() && (this->*command.other_buttons[0])->Tag == 1 && (this->*command.other_buttons[1])->Tag == 1)
+  if (!loaded.ok()) return;
+  button.Tag = 1;
+  if ((this->*command.other_buttons[0])->Tag == 1 && (this->*command.other_buttons[1])->Tag == 1)
     Button4->SetEnabled(true);
 }
 

@@ -29,10 +29,14 @@ constexpr int kFirstControlId = 100;
 using platform::Narrow;
 using platform::Widen;
 
-std::string WindowText(HWND window) {
+std::wstring WideWindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return Narrow(text);
+  return text;
+}
+
+std::string WindowText(HWND window) {
+  return Narrow(WideWindowText(window));
 }
 
 }  // namespace
@@ -53,7 +57,6 @@ struct NativeWindow {
   TFormProperties properties{};
   HWND handle = nullptr;
   HFONT font = nullptr;
-  int dpi = USER_DEFAULT_SCREEN_DPI;
   int scale_numerator = 1, scale_denominator = 1;
   std::vector<NativeControl*> controls;
   HWND saved_focus = nullptr;  // the control that had the focus when another window took it
@@ -80,10 +83,10 @@ struct NativeWindow {
                 top + ::MulDiv(bounds.Height, scale_numerator, scale_denominator)};
   }
 
-  // The font, the client size and every control's place at `new_dpi`: the
+  // The font, the client size and every control's place at `dpi`: the
   // font's pixel height follows the resolution, the layout the height the
   // font then really measures, against the one it was made for.
-  void Layout(int new_dpi);
+  void Layout(int dpi);
 
   HWND Child(const wchar_t* window_class, std::string_view text, DWORD style, const TBounds& bounds, int id) {
     const RECT place = Scaled(bounds);
@@ -125,8 +128,7 @@ struct ApplicationIcons {
 
 void DrawLabel(const DRAWITEMSTRUCT& item, const NativeControl& label, HFONT font) {
   ::FillRect(item.hDC, &item.rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(item.hwndItem)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(item.hwndItem, text.data(), static_cast<int>(text.size()))));
+  const std::wstring text = WideWindowText(item.hwndItem);
   HGDIOBJ previous = ::SelectObject(item.hDC, font);
   ::SetBkMode(item.hDC, TRANSPARENT);
   ::SetTextColor(item.hDC, ::GetSysColor(COLOR_WINDOWTEXT));
@@ -172,8 +174,7 @@ int WindowDpi(HWND window) {
 
 }  // namespace
 
-void NativeWindow::Layout(int new_dpi) {
-  dpi = new_dpi;
+void NativeWindow::Layout(int dpi) {
   HFONT old_font = font;
   font = ::CreateFontW(-::MulDiv(std::abs(properties.FontHeight), dpi, properties.PixelsPerInch), 0, 0, 0, FW_NORMAL,
                        FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
