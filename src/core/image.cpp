@@ -14,30 +14,34 @@ ImageView::ImageView() noexcept : bytes_(kEmptyFile), file_size_(0) {}
 
 std::optional<Image> Image::Allocate(std::int32_t file_size) noexcept {
   if (file_size < 0) return std::nullopt;
-  const std::size_t size = static_cast<std::size_t>(file_size);
   // Uninitialised on purpose: the read fills it, and zeroing a large file
-  // first would cost as much as the read. The throwing new[] aborts under the
-  // sanitizer's allocator instead of throwing, so ask for a null instead.
-  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size + 1]);
+  // first would cost as much as the read.
+  std::optional<platform::FileBuffer> bytes = platform::FileBuffer::Allocate(static_cast<std::size_t>(file_size) + 1);
   if (!bytes) return std::nullopt;
-  bytes[size] = 0;
-  return Image(std::move(bytes), file_size);
+  Image image(std::move(*bytes), file_size);
+  image.bytes_and_zero().back() = 0;
+  return image;
 }
 
 Image Image::CopyOf(std::span<const std::uint8_t> file_bytes) {
-  auto bytes = std::make_unique<std::uint8_t[]>(file_bytes.size() + 1);
-  std::copy(file_bytes.begin(), file_bytes.end(), bytes.get());
-  return Image(std::move(bytes), static_cast<std::int32_t>(file_bytes.size()));
+  std::optional<Image> image = Allocate(static_cast<std::int32_t>(file_bytes.size()));
+  if (!image) throw std::bad_alloc();
+  std::copy(file_bytes.begin(), file_bytes.end(), image->file_bytes().begin());
+  return std::move(*image);
+}
+
+std::span<std::uint8_t> Image::bytes_and_zero() const noexcept {
+  const std::span<std::byte> bytes = bytes_.bytes();
+  return {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
 std::span<std::uint8_t> Image::file_bytes() noexcept {
-  if (!bytes_) return {};
-  return {bytes_.get(), static_cast<std::size_t>(file_size_)};
+  return bytes_and_zero().first(bytes_and_zero().empty() ? 0 : static_cast<std::size_t>(file_size_));
 }
 
 ImageView Image::view() const noexcept {
-  if (!bytes_) return {};
-  return ImageView({bytes_.get(), static_cast<std::size_t>(file_size_) + 1}, file_size_);
+  if (bytes_and_zero().empty()) return {};
+  return ImageView(bytes_and_zero(), file_size_);
 }
 
 }  // namespace carcolor

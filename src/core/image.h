@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
 
 #include "core/byte_reader.h"
+#include "platform/file_io.h"
 
 namespace carcolor {
 
@@ -55,10 +55,13 @@ class Image {
   ImageView view() const noexcept;
 
  private:
-  Image(std::unique_ptr<std::uint8_t[]> bytes, std::int32_t file_size) noexcept
+  Image(platform::FileBuffer bytes, std::int32_t file_size) noexcept
       : bytes_(std::move(bytes)), file_size_(file_size) {}
 
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  // The file's bytes and the terminator; none once moved from.
+  std::span<std::uint8_t> bytes_and_zero() const noexcept;
+
+  platform::FileBuffer bytes_;
   std::int32_t file_size_;
 };
 

@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -56,6 +58,38 @@ std::optional<FileIdentity> IdentityOf(std::string_view path);
 // The system's words for why the last routine above that failed on this
 // thread did, such as "No such file or directory"; empty when it gave none.
 std::string LastFailureReason();
+
+// Memory to read a file into, uninitialised, freed when it goes out of scope.
+// Where the system has large pages, a buffer of a megabyte or more is made of
+// them: every page a process touches for the first time costs it a fault
+// (some microseconds each on virtual machines), and a file read whole touches
+// all of its pages.
+class FileBuffer {
+ public:
+  // `size` bytes; none when memory runs out.
+  static std::optional<FileBuffer> Allocate(std::size_t size) noexcept;
+
+  // What is moved from holds no bytes.
+  FileBuffer(FileBuffer&& other) noexcept : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+  FileBuffer& operator=(FileBuffer&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
+
+  std::span<std::byte> bytes() const noexcept { return {data_.get(), size_}; }
+
+ private:
+  struct Release {
+    std::size_t mapped = 0;  // bytes mapped for the buffer; 0 when it came from the heap
+    void operator()(std::byte* data) const noexcept;
+  };
+  FileBuffer(std::byte* data, std::size_t size, std::size_t mapped) noexcept
+      : data_(data, Release{mapped}), size_(size) {}
+
+  std::unique_ptr<std::byte, Release> data_;
+  std::size_t size_;
+};
 
 // Closes its handle when it goes out of scope.
 class File {

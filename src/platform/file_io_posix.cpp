@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <thread>
 
 #include "platform/file_io.h"
@@ -102,6 +103,28 @@ FileHandle OpenLocked(std::string_view path, int flags) {
   return fd;
 }
 
+// Large pages as x86-64 and 4 KiB-page ARM systems have them. Under the
+// address sanitizer every buffer comes from the heap, where a read past its
+// end is caught.
+#if defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+std::byte* MapLargePages(std::size_t mapped) {
+  // Map one large page more than needed, then give back what lies outside
+  // the first aligned run of them.
+  void* start = ::mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return nullptr;
+  const auto first = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t aligned = (first + kLargePage - 1) / kLargePage * kLargePage;
+  if (aligned > first) ::munmap(start, aligned - first);
+  if (const std::size_t after = first + kLargePage - aligned; after > 0)
+    ::munmap(reinterpret_cast<void*>(aligned + mapped), after);
+  // Only a hint: without large pages the buffer is made of small ones.
+  ::madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+  return reinterpret_cast<std::byte*>(aligned);
+}
+#endif
+
 }  // namespace
 
 FileHandle OpenForReading(std::string_view path) {
@@ -165,6 +188,29 @@ std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
   }
   if (done == 0 && !bytes.empty()) return -1;
   return static_cast<std::int32_t>(done);
+}
+
+std::optional<FileBuffer> FileBuffer::Allocate(std::size_t size) noexcept {
+#if defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+  // From a megabyte on, what the last large page leaves unused is less than
+  // what it saves.
+  if (size >= kLargePage / 2 && size <= std::numeric_limits<std::size_t>::max() - 2 * kLargePage) {
+    const std::size_t mapped = (size + kLargePage - 1) / kLargePage * kLargePage;
+    if (std::byte* data = MapLargePages(mapped)) return FileBuffer(data, size, mapped);
+  }
+#endif
+  // The throwing new[] aborts under the sanitizer's allocator instead of
+  // throwing, so ask for a null instead.
+  std::byte* data = new (std::nothrow) std::byte[size];
+  if (data == nullptr) return std::nullopt;
+  return FileBuffer(data, size, 0);
+}
+
+void FileBuffer::Release::operator()(std::byte* data) const noexcept {
+  if (mapped > 0)
+    ::munmap(data, mapped);
+  else
+    delete[] data;
 }
 
 std::optional<FileIdentity> IdentityOf(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #include "platform/file_io.h"
 #include "platform/windows_text.h"
@@ -130,6 +131,18 @@ FileHandle StandardOutput() {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == INVALID_HANDLE_VALUE || output == nullptr) return Failed(-1, ERROR_INVALID_HANDLE);
   return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(output));
+}
+
+// Large pages need a privilege that programs are not given by default, so
+// every buffer comes from the heap.
+std::optional<FileBuffer> FileBuffer::Allocate(std::size_t size) noexcept {
+  std::byte* data = new (std::nothrow) std::byte[size];
+  if (data == nullptr) return std::nullopt;
+  return FileBuffer(data, size, 0);
+}
+
+void FileBuffer::Release::operator()(std::byte* data) const noexcept {
+  delete[] data;
 }
 
 std::string LastFailureReason() {
