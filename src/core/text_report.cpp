@@ -38,11 +38,26 @@ void PutComponent(char* out, unsigned component) {
   std::memcpy(out, kComponentDigits[component & 31].data(), 3);
 }
 
+// Names are short: two overlapping moves copy one without a call.
+inline void CopyShort(char* out, std::string_view text) {
+  const std::size_t n = text.size();
+  const char* in = text.data();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n > 16 && n <= 32) {
+    std::memcpy(out, in, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else {
+    std::memcpy(out, in, n);
+  }
+}
+
 // Room for a line of a `head_size`-byte head, the name and the line end, with
 // the name and the line end already in place; returns the head.
-char* PutLine(DocumentOutput& out, std::size_t head_size, std::string_view name) {
+[[gnu::always_inline]] inline char* PutLine(DocumentOutput& out, std::size_t head_size, std::string_view name) {
   char* line = out.Extend(head_size + name.size() + kLineEnd.size());
-  name.copy(line + head_size, name.size());
+  CopyShort(line + head_size, name);
   kLineEnd.copy(line + head_size + name.size(), kLineEnd.size());
   return line;
 }
