@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const DocumentKind kind : {DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
     CollectingSink document;
-    // Batches far smaller than the tool's: a buffer of its size for every input
+    // Batches far smaller than the tool's: a megabyte buffer for every input
     // would cost more than the rest of the run.
     const carcolor::DocumentEnd formatted = carcolor::WriteDocument(kind, set, document, 4096);
     if (formatted.walk.cars_visited != end.walk.cars_visited ||

@@ -27,9 +27,7 @@ class OutputSink {
 // car of the other documents) in a write of its own, or gathered into
 // batches of whole lines of at least this many bytes, the last one shorter.
 inline constexpr std::size_t kWritePerLine = 0;
-// Small enough that a batch is still in the processor's cache when the
-// system copies it out.
-inline constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+inline constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 
 // The input files as a document names them: the page says where it comes
 // from. Empty names are left out.
