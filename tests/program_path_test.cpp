@@ -7,7 +7,16 @@
 #include <string>
 
 namespace platform {
+
+// Where the path cannot be had, the name the system keeps for the process.
+std::string SystemProgramName();
+
 namespace {
+
+TEST(ProgramName, IsTheExecutableNameWithoutItsFolder) {
+  EXPECT_EQ(ProgramName(), "file_test");
+  EXPECT_EQ(SystemProgramName(), "file_test");  // without the line end the system adds
+}
 
 TEST(ExecutablePath, GivesTheRunningExecutable) {
   std::array<char, kPathCapacity> buffer{};

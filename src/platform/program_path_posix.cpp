@@ -1,6 +1,5 @@
+#include <fcntl.h>
 #include <unistd.h>
-
-#include <fstream>
 
 #include "platform/program_path.h"
 
@@ -19,11 +18,17 @@ std::size_t ExecutablePath(std::span<char> buffer) {
 }
 
 std::string SystemProgramName() {
-  // The kernel keeps the name apart from the path.
-  std::ifstream comm("/proc/self/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
+  // The kernel keeps the name apart from the path, on one line. Read with the
+  // system's own calls: a file stream would bring the whole locale machinery
+  // into a statically linked tool.
+  const int comm = ::open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
+  if (comm < 0) return {};
+  char name[64];
+  const ssize_t length = ::read(comm, name, sizeof name);
+  ::close(comm);
+  if (length <= 0) return {};
+  std::string_view text(name, static_cast<std::size_t>(length));
+  return std::string(text.substr(0, text.find('\n')));
 }
 
 }  // namespace platform
