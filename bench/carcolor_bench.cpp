@@ -257,7 +257,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::set<std::string> medians;
 };
 
-void Setup(Fixture& f) {
+void SetUpLargeSet(Fixture& f) {
   const char* tmp = std::getenv("TMPDIR");
   f.dir = std::filesystem::path(tmp ? tmp : "/tmp") / ("carcolor-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(f.dir);
@@ -283,7 +283,9 @@ void Setup(Fixture& f) {
   }
 
   WriteBytes(f.report_path, f.report.data(), f.report.size());
+}
 
+void SetUpBigFile(Fixture& f) {
   constexpr std::size_t kBig = std::size_t{512} << 20;
   std::vector<char> big(kBig, 'x');
   std::memcpy(big.data(), "CCOL00\0", 7);
@@ -304,7 +306,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&arg_count, args.data());
   Fixture f;
   fixture = &f;
-  Setup(f);
+  SetUpLargeSet(f);
+  // The tool as a process first: what the bench allocates and frees for its
+  // 512 MiB file is memory that a virtual machine's host takes back, and the
+  // next program to ask for large pages has them faulted in again.
+  const long peak = PeakResidentOfTool();
+  const auto [tool_seconds, cat_seconds] = ToolAgainstCat(f, 21);
+  SetUpBigFile(f);
   std::printf("large set: %zu cars, %zu lines, %zu input bytes, report %zu bytes\n",
               carcolor::testing::LargeSetSize{}.cars, f.line_ends.size(), f.input_bytes, f.report.size());
 
@@ -325,8 +333,6 @@ int main(int argc, char** argv) {
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const long peak = PeakResidentOfTool();
-  const auto [tool_seconds, cat_seconds] = ToolAgainstCat(f, 21);
   std::error_code ignored;
   std::filesystem::remove_all(f.dir, ignored);
 
