@@ -105,8 +105,17 @@ FileHandle OpenLocked(std::string_view path, int flags) {
 
 // Large pages as x86-64 and 4 KiB-page ARM systems have them. Under the
 // address sanitizer every buffer comes from the heap, where a read past its
-// end is caught.
-#if defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+// end is caught (GCC says so with a macro, clang with a feature test).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARCOLOR_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CARCOLOR_ADDRESS_SANITIZER
+#endif
+#if defined(MADV_HUGEPAGE) && !defined(CARCOLOR_ADDRESS_SANITIZER)
+#define CARCOLOR_LARGE_PAGES
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 std::byte* MapLargePages(std::size_t mapped) {
@@ -191,9 +200,8 @@ std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
 }
 
 std::optional<FileBuffer> FileBuffer::Allocate(std::size_t size) noexcept {
-#if defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
-  // From a megabyte on, what the last large page leaves unused is less than
-  // what it saves.
+#if defined(CARCOLOR_LARGE_PAGES)
+  // From a megabyte on, so that at most half of what is mapped goes unused.
   if (size >= kLargePage / 2 && size <= std::numeric_limits<std::size_t>::max() - 2 * kLargePage) {
     const std::size_t mapped = (size + kLargePage - 1) / kLargePage * kLargePage;
     if (std::byte* data = MapLargePages(mapped)) return FileBuffer(data, size, mapped);
