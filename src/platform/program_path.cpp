@@ -13,7 +13,7 @@ std::string ProgramName() {
   std::string name;
   if (const std::size_t length = ExecutablePath(path); length > 0) {
     path.resize(length);
-    name = path.substr(path.find_last_of(kPathSeparator) + 1);
+    name = FileNameOf(path);
   } else {
     name = SystemProgramName();
   }
