@@ -1,12 +1,14 @@
 // The run-time file routines where only POSIX can set the scene: pipes,
 // signals, a full disk, the file-size limit.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -205,6 +207,43 @@ TEST(FileBuffer, LargeBufferMayBeMadeOfLargePagesWhereTheSystemHasThem) {
   ASSERT_TRUE(large);
   EXPECT_EQ(LargePagesEligible(large->bytes().data()), true);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large->bytes().data()) % (std::uintptr_t{2} << 20), 0u);
+}
+
+// How many of the pages in [first, first + size) are in memory.
+std::size_t ResidentPages(const std::byte* first, std::size_t size) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident(size / page);
+  if (::mincore(const_cast<std::byte*>(first), size, resident.data()) != 0) ADD_FAILURE() << "mincore failed";
+  return static_cast<std::size_t>(
+      std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+TEST(ProvidePages, BringsInTheWholePagesOfALargeSpanOnly) {
+#if !defined(MADV_POPULATE_WRITE)
+  GTEST_SKIP() << "this system cannot provide pages ahead";
+#else
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t mapped = std::size_t{4} << 20;
+  void* start = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(start, MAP_FAILED);
+  auto* memory = static_cast<std::byte*>(start);
+  ::madvise(start, mapped, MADV_NOHUGEPAGE);  // count in small pages
+  if (::madvise(start, page, MADV_POPULATE_WRITE) != 0) GTEST_SKIP() << "this kernel cannot provide pages ahead";
+  ASSERT_EQ(ResidentPages(memory, mapped), 1u);
+
+  // A span starting and ending inside pages: the pages it covers whole.
+  const std::size_t large = kProvidePagesFrom + 3 * page;
+  ProvidePages(std::span(memory + 2 * page + 100, large));
+  EXPECT_EQ(ResidentPages(memory + 2 * page, 4 * page), 3u);  // the first one only in part
+  EXPECT_EQ(ResidentPages(memory + 3 * page, large - page), large / page - 1);
+  EXPECT_EQ(ResidentPages(memory + 2 * page + large, mapped - 2 * page - large), 0u);  // the last one in part
+
+  // Below the threshold nothing is asked for.
+  std::byte* small = memory + (std::size_t{2} << 20);
+  ProvidePages(std::span(small, kProvidePagesFrom - page));
+  EXPECT_EQ(ResidentPages(small, kProvidePagesFrom), 0u);
+  ::munmap(start, mapped);
+#endif
 }
 
 }  // namespace

@@ -59,6 +59,14 @@ std::optional<FileIdentity> IdentityOf(std::string_view path);
 // thread did, such as "No such file or directory"; empty when it gave none.
 std::string LastFailureReason();
 
+// Has the system provide the pages of fresh memory about to be written, in
+// one pass. Memory never touched takes a page fault per page where it is first
+// written, which on virtual machines costs more than the writing itself. Only
+// a hint, taken from kProvidePagesFrom bytes on and where the system has it;
+// `Read` gives it for its buffer.
+inline constexpr std::size_t kProvidePagesFrom = std::size_t{1} << 20;
+void ProvidePages(std::span<std::byte> memory) noexcept;
+
 // Memory to read a file into, uninitialised, freed when it goes out of scope.
 // Where the system has large pages, a buffer of a megabyte or more is made of
 // them: every page a process touches for the first time costs it a fault

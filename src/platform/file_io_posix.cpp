@@ -38,24 +38,6 @@ void IgnoreFileSizeSignal() {
   (void)ignored;
 }
 
-// Memory that was never touched takes a page fault per page inside the read's
-// copy, which on virtual machines costs more than the copy itself. Asking for
-// the pages first does the same work in one pass. Only a hint: if it fails,
-// the read faults the pages in as usual.
-void PopulateForWrite(std::span<std::byte> buffer) {
-#if defined(MADV_POPULATE_WRITE)
-  constexpr std::size_t kWorthIt = std::size_t{1} << 20;
-  if (buffer.size() < kWorthIt) return;
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
-  const std::uintptr_t first = (start + page - 1) / page * page;
-  const std::uintptr_t last = (start + buffer.size()) / page * page;
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)buffer;
-#endif
-}
-
 // A handle closed a moment ago, by this program or another, can keep its lock
 // for some microseconds after close() returns: the kernel may leave the last
 // release of the file to another task that briefly holds a reference to it.
@@ -164,7 +146,7 @@ std::int32_t Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
 
 std::int32_t Read(FileHandle handle, std::span<std::byte> buffer) {
   if (buffer.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return Failed(-1, EINVAL);
-  PopulateForWrite(buffer);
+  ProvidePages(buffer);
   std::size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = ::read(handle, buffer.data() + done, buffer.size() - done);
@@ -197,6 +179,19 @@ std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
   }
   if (done == 0 && !bytes.empty()) return -1;
   return static_cast<std::int32_t>(done);
+}
+
+void ProvidePages(std::span<std::byte> memory) noexcept {
+#if defined(MADV_POPULATE_WRITE)
+  if (memory.size() < kProvidePagesFrom) return;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(memory.data());
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = (start + memory.size()) / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)memory;
+#endif
 }
 
 std::optional<FileBuffer> FileBuffer::Allocate(std::size_t size) noexcept {

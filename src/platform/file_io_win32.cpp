@@ -123,6 +123,9 @@ std::optional<FileIdentity> IdentityOf(std::string_view path) {
                       (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
+// Windows provides fresh pages on first touch only.
+void ProvidePages(std::span<std::byte>) noexcept {}
+
 void Close(FileHandle handle) {
   ::CloseHandle(ToHandle(handle));
 }
