@@ -1,5 +1,5 @@
 // The run-time file routines where only POSIX can set the scene: pipes,
-// signals, a full disk, the file-size limit.
+// signals, a full disk, the file-size limit, fresh memory.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -212,7 +212,7 @@ TEST(FileBuffer, LargeBufferMayBeMadeOfLargePagesWhereTheSystemHasThem) {
 // How many of the pages in [first, first + size) are in memory.
 std::size_t ResidentPages(const std::byte* first, std::size_t size) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> resident(size / page);
+  std::vector<unsigned char> resident((size + page - 1) / page);
   if (::mincore(const_cast<std::byte*>(first), size, resident.data()) != 0) ADD_FAILURE() << "mincore failed";
   return static_cast<std::size_t>(
       std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
