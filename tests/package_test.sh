@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# The archives in dist/ as a person gets them: unpacked into a fresh folder
+# The archives in build/dist/ as a person gets them: unpacked into a fresh folder
 # outside the build, each program runs from there and does its typical job
 # (the window under Xvfb, and under wine for Windows, writes colors.txt into
 # its own folder); the Windows exes need no DLL beside them; the desktop
 # entry and the manual pages pass their checkers; packaging again gives the
-# same bytes; ./dev install and ./dev uninstall leave nothing behind.
+# same bytes, built again from nothing in another folder; ./dev install and
+# ./dev uninstall leave nothing behind.
 #   package_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
 source "$source_dir/tests/x_session.sh"
 export LANG=C.UTF-8 WINEPREFIX="$source_dir/build/windows/wineprefix" WINEDEBUG=-all
-version=$("$source_dir/build/release/carcolor-report" --version | cut -d ' ' -f 2)
-linux_archive="$source_dir/dist/carcolor-$version-linux-x86_64.tar.gz"
-windows_archive="$source_dir/dist/carcolor-$version-windows-x64.zip"
+dist="$source_dir/build/dist"
+version=$("$source_dir/build/program/carcolor-report" --version | cut -d ' ' -f 2)
+linux_archive="$dist/carcolor-$version-linux-x86_64.tar.gz"
+windows_archive="$dist/carcolor-$version-windows-x64.zip"
 sample_report="$source_dir/examples/sample-colors.txt"
 
-(cd "$source_dir/dist" && sha256sum --quiet -c SHA256SUMS) || fail "the checksums do not match the archives"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "the checksums do not match the archives"
 tar -xzf "$linux_archive" -C "$work"
 linux="$work/carcolor-$version"
 mkdir "$work/windows"
@@ -138,11 +140,15 @@ program_dir=$windows examples="$windows/examples" path_for=windows_path run_wind
 wineserver -k || true
 echo "ok: the Windows carcolor.exe from its unpacked folder writes colors.txt there"
 
-# Packaging again gives the same bytes.
-cp "$source_dir/dist/SHA256SUMS" "$work/first-sums"
-"$source_dir/dev" package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; fail "the second ./dev package"; }
-cmp "$work/first-sums" "$source_dir/dist/SHA256SUMS" || fail "a second ./dev package gave other bytes"
-echo "ok: a second ./dev package gives the same archives"
+# Built again from nothing, in another folder of the build tree, the same
+# sources give the same bytes.
+again="$source_dir/build/reproduced"
+rm -rf "$again"
+"$source_dir/dev" package "$again" >"$work/package.log" 2>&1 ||
+  { cat "$work/package.log" >&2; fail "the second ./dev package"; }
+cmp "$dist/SHA256SUMS" "$again/dist/SHA256SUMS" || fail "a second build gave other archives"
+rm -rf "$again"
+echo "ok: a second build from nothing gives the same archives"
 
 # Installed for a user and removed again: the program in their menu with its
 # icon, then nothing left.

@@ -51,8 +51,22 @@ std::string Text(HWND window) {
 struct ModalSeen {
   std::string kind;  // "dialog" or "message"
   std::string title;
-  std::string text;  // the message
+  std::string text;                  // the message
+  std::vector<std::string> filters;  // what the dialog's file type box offers
 };
+
+// The items of a dialog's combo box.
+std::vector<std::string> ComboItems(HWND dialog, int id) {
+  std::vector<std::string> items;
+  const LRESULT count = ::SendDlgItemMessageW(dialog, id, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring item(static_cast<std::size_t>(::SendDlgItemMessageW(dialog, id, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+    item.resize(static_cast<std::size_t>(
+        ::SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+    items.push_back(Narrow(item));
+  }
+  return items;
+}
 
 // The modal windows the next commands open, answered in order from a timer
 // that their own message loops run.
@@ -74,8 +88,8 @@ class Answers {
   void Pick(const std::string& path) {
     const std::wstring full = std::filesystem::absolute(std::filesystem::path(Widen(path))).make_preferred().wstring();
     actions_.push_back([this, full](HWND dialog) {
-      seen.push_back({"dialog", Text(dialog), ""});
-      HWND name = ::GetDlgItem(dialog, 0x47C);  // the file name box
+      seen.push_back({"dialog", Text(dialog), "", ComboItems(dialog, 0x470)});  // the file type box
+      HWND name = ::GetDlgItem(dialog, 0x47C);                                  // the file name box
       if (name == nullptr) name = ::GetDlgItem(dialog, 0x480);
       ASSERT_NE(name, nullptr) << "no file name box";
       ::SetWindowTextW(name, full.c_str());
@@ -88,7 +102,7 @@ class Answers {
     actions_.push_back([this](HWND box) {
       std::wstring text(4096, L'\0');
       text.resize(static_cast<std::size_t>(::GetDlgItemTextW(box, 0xFFFF, text.data(), 4096)));
-      seen.push_back({"message", Text(box), Narrow(text)});
+      seen.push_back({"message", Text(box), Narrow(text), {}});
       ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
   }
@@ -183,6 +197,7 @@ TEST_F(Win32Window, LoadsThroughTheSystemsDialogAndWritesTheReportBesideTheProgr
   EXPECT_EQ(answers_->seen[0].title, "Pick colortext file");
   EXPECT_EQ(answers_->seen[1].title, "Pick colordata file");
   EXPECT_EQ(answers_->seen[2].title, "Pick carinfo file");
+  for (const ModalSeen& dialog : answers_->seen) EXPECT_EQ(dialog.filters, std::vector<std::string>{"All Files"});
   EXPECT_EQ(StateOfAll(), (AllButtons{{true, "Pick textfile", 1},
                                       {true, "Pick datafile", 1},
                                       {true, "Pick carinfo", 1},

@@ -27,7 +27,8 @@ namespace carcolor::testing {
 struct ModalSeen {
   std::string kind;  // "dialog" or "message"
   std::string title;
-  std::string text;  // the message, or the file name the dialog offered
+  std::string text;                  // the message, or the file name the dialog offered
+  std::vector<std::string> filters;  // what the dialog's file type choice offers
 };
 
 class WindowHarness {
@@ -74,7 +75,9 @@ class WindowHarness {
       ASSERT_NE(dialog, nullptr) << "expected an open dialog";
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       ASSERT_NE(name, nullptr);
-      seen.push_back({"dialog", dialog->windowTitle().toStdString(), name->text().toStdString()});
+      std::vector<std::string> filters;
+      for (const QString& filter : dialog->nameFilters()) filters.push_back(filter.toStdString());
+      seen.push_back({"dialog", dialog->windowTitle().toStdString(), name->text().toStdString(), filters});
       name->selectAll();
       QTest::keyClick(name, Qt::Key_Backspace);
       QTest::keyClicks(name, QString::fromStdString(path));
@@ -84,7 +87,7 @@ class WindowHarness {
 
   void ThenCancel() {
     Then([this](QWidget* modal) {
-      seen.push_back({"dialog", modal->windowTitle().toStdString(), ""});
+      seen.push_back({"dialog", modal->windowTitle().toStdString(), "", {}});
       QTest::keyClick(modal, Qt::Key_Escape);
     });
   }
@@ -94,7 +97,7 @@ class WindowHarness {
     Then([this](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr) << "expected a message box";
-      seen.push_back({"message", box->windowTitle().toStdString(), box->text().toStdString()});
+      seen.push_back({"message", box->windowTitle().toStdString(), box->text().toStdString(), {}});
       QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
   }

@@ -131,6 +131,8 @@ TEST_F(Window, DialogsOfferTheirTitlesAndDefaultNames) {
   EXPECT_EQ(ui.seen[2].text, ".carcolor");
   EXPECT_EQ(ui.seen[3].title, "Pick carinfo file");
   EXPECT_EQ(ui.seen[3].text, ".carinfo");
+  // One filter, that lists every file, with or without a dot in its name.
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(ui.seen[i].filters, std::vector<std::string>{"All Files (*)"});
 }
 
 TEST_F(Window, CancelChangesNothing) {

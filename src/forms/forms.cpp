@@ -21,6 +21,56 @@ void Dispatch(const TNotifyEvent& handler, TObject* sender) {
   }
 }
 
+// ---- What the backends share -------------------------------------------------
+
+void NativeDeleter::operator()(NativeWindow* window) const noexcept {
+  delete window;
+}
+void NativeDeleter::operator()(NativeControl* control) const noexcept {
+  delete control;
+}
+
+NativeAccess::Handle NativeAccess::Widget(const TControl& control) {
+  return control.native_->handle;
+}
+NativeAccess::Handle NativeAccess::Window(const TForm& form) {
+  return form.window_->handle;
+}
+
+namespace native {
+
+int Scale::operator()(int value) const {
+  const long long product = static_cast<long long>(value) * numerator;
+  const long long half = denominator / 2;
+  return static_cast<int>((product >= 0 ? product + half : product - half) / denominator);
+}
+
+TBounds Scale::operator()(const TBounds& bounds) const {
+  return {(*this)(bounds.Left), (*this)(bounds.Top), (*this)(bounds.Width), (*this)(bounds.Height)};
+}
+
+std::vector<FileFilter> ParseFilter(std::string_view filter) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t bar = filter.find('|', start);
+    parts.push_back(filter.substr(start, bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  std::vector<FileFilter> filters;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    FileFilter& added = filters.emplace_back(FileFilter{std::string(parts[i]), {}});
+    for (std::size_t start = 0; start <= parts[i + 1].size();) {
+      const std::size_t semicolon = std::min(parts[i + 1].find(';', start), parts[i + 1].size());
+      if (semicolon > start) added.patterns.emplace_back(parts[i + 1].substr(start, semicolon - start));
+      start = semicolon + 1;
+    }
+  }
+  return filters;
+}
+
+}  // namespace native
+
 // ---- Controls -----------------------------------------------------------------
 
 TControl::TControl(ComponentKey, TForm& form, NativePtr<NativeControl> native)

@@ -39,7 +39,6 @@ class Exception : public std::exception {
 class TForm;
 struct NativeWindow;   // what the toolkit draws a form with
 struct NativeControl;  // what it draws a control with
-// Defined by the toolkit's backend, which knows what it made.
 struct NativeDeleter {
   void operator()(NativeWindow* window) const noexcept;
   void operator()(NativeControl* control) const noexcept;

@@ -38,11 +38,6 @@ QStringList FontFamilies(std::string_view name) {
   return families;
 }
 
-// Rounds as the layout's scaling always has: value * numerator / denominator.
-int MulDiv(int value, int numerator, int denominator) {
-  return static_cast<int>((static_cast<long long>(value) * numerator + denominator / 2) / denominator);
-}
-
 // A push button whose arrow keys move along the form's tab order and whose
 // command runs on Enter as well as on Space.
 class PushButton final : public QPushButton {
@@ -78,46 +73,39 @@ QWidget* MainWindowWidget() {
                                                                       : nullptr;
 }
 
+QRect ToQt(const TBounds& bounds) {
+  return QRect(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+}
+
 // A window uncovered by a closed dialog is drawn again before the caller's
 // next, possibly long, work.
 void RepaintMainWindow() {
   if (QWidget* window = MainWindowWidget(); window != nullptr && window->isVisible()) window->repaint();
 }
 
-}  // namespace
-
-struct NativeWindow {
-  explicit NativeWindow(TForm& owner) : form(owner) {}
+struct QtWindow final : NativeWindow {
+  explicit QtWindow(TForm& owner) : form(owner) { handle = &widget; }
 
   TForm& form;
   QWidget widget;
-  int scale_numerator = 1, scale_denominator = 1;
-
-  QRect Scaled(const TBounds& bounds) const {
-    return QRect(MulDiv(bounds.Left, scale_numerator, scale_denominator),
-                 MulDiv(bounds.Top, scale_numerator, scale_denominator),
-                 MulDiv(bounds.Width, scale_numerator, scale_denominator),
-                 MulDiv(bounds.Height, scale_numerator, scale_denominator));
-  }
+  native::Scale scale;
 };
 
-struct NativeControl {
-  QWidget* widget;  // owned by its window
-};
-
-void NativeDeleter::operator()(NativeWindow* window) const noexcept {
-  delete window;
+QtWindow& Of(NativeWindow& window) {
+  return static_cast<QtWindow&>(window);
 }
-void NativeDeleter::operator()(NativeControl* control) const noexcept {
-  delete control;
+const QtWindow& Of(const NativeWindow& window) {
+  return static_cast<const QtWindow&>(window);
 }
 
-NativeAccess::Handle NativeAccess::Widget(const TControl& control) {
-  return control.native_->widget;
+// A control is its widget, which its window owns.
+NativePtr<NativeControl> ControlOf(QWidget* widget) {
+  auto control = native::Make<NativeControl>();
+  control->handle = widget;
+  return control;
 }
-NativeAccess::Handle NativeAccess::Window(const TForm& form) {
-  return &form.window_->widget;
-}
+
+}  // namespace
 
 namespace native {
 
@@ -152,7 +140,7 @@ void Quit() {
 // ---- Windows --------------------------------------------------------------------
 
 NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties) {
-  auto window = Make<NativeWindow>(form);
+  auto window = Make<QtWindow>(form);
   QWidget& widget = window->widget;
   widget.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -165,21 +153,19 @@ NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties
   QFont font;
   font.setFamilies(FontFamilies(properties.FontName));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(std::max(1, MulDiv(std::abs(properties.FontHeight), dpi, properties.PixelsPerInch)));
+  font.setPixelSize(std::max(1, Scale{dpi, properties.PixelsPerInch}(std::abs(properties.FontHeight))));
   widget.setFont(font);
   // The text height as the layout's home platform measures it: ascent and
   // descent each rounded up.
   const QFontMetricsF metrics(font);
-  window->scale_numerator = static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
-  window->scale_denominator = properties.TextHeight;
-  widget.setFixedSize(MulDiv(properties.ClientWidth, window->scale_numerator, window->scale_denominator),
-                      MulDiv(properties.ClientHeight, window->scale_numerator, window->scale_denominator));
+  window->scale = {static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent())), properties.TextHeight};
+  widget.setFixedSize(window->scale(properties.ClientWidth), window->scale(properties.ClientHeight));
   widget.setFocusPolicy(Qt::NoFocus);
   return window;
 }
 
 void Show(NativeWindow& window, bool centre) {
-  QWidget& widget = window.widget;
+  QWidget& widget = Of(window).widget;
   if (centre && widget.screen() != nullptr) {
     QRect frame(QPoint(0, 0), widget.size());
     frame.moveCenter(widget.screen()->availableGeometry().center());
@@ -191,87 +177,82 @@ void Show(NativeWindow& window, bool centre) {
 }
 
 void FocusWindow(NativeWindow& window) {
-  window.widget.setFocus(Qt::OtherFocusReason);
+  Of(window).widget.setFocus(Qt::OtherFocusReason);
 }
 
 bool WindowHasFocus(const NativeWindow& window) {
-  const QWidget* focus = window.widget.focusWidget();
-  return focus == nullptr || focus == &window.widget;
+  const QWidget* focus = Of(window).widget.focusWidget();
+  return focus == nullptr || focus == &Of(window).widget;
 }
 
 // ---- Controls -------------------------------------------------------------------
 
 NativePtr<NativeControl> NewLabel(NativeWindow& window, const TLabelProperties& properties) {
-  auto* label = new QLabel(ToQt(properties.Caption), &window.widget);  // owned by the window
+  auto* label = new QLabel(ToQt(properties.Caption), &Of(window).widget);  // owned by the window
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(false);
   label->setAutoFillBackground(true);
-  const Qt::Alignment horizontal = properties.Alignment == TAlignment::taCenter         ? Qt::AlignHCenter
-                                   : properties.Alignment == TAlignment::taRightJustify ? Qt::AlignRight
-                                                                                        : Qt::AlignLeft;
-  label->setAlignment(horizontal | Qt::AlignTop);
-  QRect bounds = window.Scaled(properties.Bounds);
+  label->setAlignment(Aligned(properties.Alignment, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight) | Qt::AlignTop);
+  QRect bounds = ToQt(Of(window).scale(properties.Bounds));
   if (properties.AutoSize) bounds.setSize(label->sizeHint());
   label->setGeometry(bounds);
-  return Make<NativeControl>(label);
+  return ControlOf(label);
 }
 
 NativePtr<NativeControl> NewButton(NativeWindow& window, const TButtonProperties& properties, TButton& component) {
-  auto* button = new PushButton(ToQt(properties.Caption), &window.widget, window.form);  // owned by the window
+  // Owned by the window.
+  auto* button = new PushButton(ToQt(properties.Caption), &Of(window).widget, Of(window).form);
   button->setAutoDefault(false);
   button->setDefault(false);
   button->setFocusPolicy(Qt::StrongFocus);
-  button->setGeometry(window.Scaled(properties.Bounds));
+  button->setGeometry(ToQt(Of(window).scale(properties.Bounds)));
   button->setEnabled(properties.Enabled);
   QObject::connect(button, &QPushButton::clicked, button, [&component] { Dispatch(component.OnClick, &component); });
-  return Make<NativeControl>(button);
+  return ControlOf(button);
 }
 
 void SetTabOrder(NativeWindow&, std::span<NativeControl* const> in_order) {
-  for (std::size_t i = 1; i < in_order.size(); ++i) QWidget::setTabOrder(in_order[i - 1]->widget, in_order[i]->widget);
+  for (std::size_t i = 1; i < in_order.size(); ++i) QWidget::setTabOrder(in_order[i - 1]->handle, in_order[i]->handle);
 }
 
 bool IsEnabled(const NativeControl& control) {
-  return control.widget->isEnabled();
+  return control.handle->isEnabled();
 }
 
 void SetEnabled(NativeControl& control, bool enabled) {
-  control.widget->setEnabled(enabled);
-  control.widget->repaint();
+  control.handle->setEnabled(enabled);
+  control.handle->repaint();
 }
 
 std::string Text(const NativeControl& control) {
-  return FromQt(static_cast<const QPushButton*>(control.widget)->text());
+  return FromQt(static_cast<const QPushButton*>(control.handle)->text());
 }
 
 void SetText(NativeControl& control, const std::string& text) {
-  static_cast<QPushButton*>(control.widget)->setText(ToQt(text));
-  control.widget->repaint();
+  static_cast<QPushButton*>(control.handle)->setText(ToQt(text));
+  control.handle->repaint();
 }
 
 bool HasFocus(const NativeControl& control) {
-  return control.widget->window()->focusWidget() == control.widget;
+  return control.handle->window()->focusWidget() == control.handle;
 }
 
 void Focus(NativeControl& control) {
-  control.widget->setFocus(Qt::OtherFocusReason);
+  control.handle->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- The open dialog and the message box ----------------------------------------
 
 namespace {
 
-// "All Files|*.*" names a filter and its patterns; "*.*" means every file,
-// with or without a dot in its name.
+// "*.*" means every file, with or without a dot in its name.
 QStringList NameFilters(const std::string& filter) {
-  QStringList parts = ToQt(filter).split('|');
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
-    for (QString& pattern : patterns) {
-      if (pattern.trimmed() == "*.*") pattern = "*";
-    }
-    filters << parts[i] + " (" + patterns.join(' ') + ")";
+  for (const FileFilter& each : ParseFilter(filter)) {
+    QStringList patterns;
+    for (const std::string& pattern : each.patterns)
+      patterns << (ToQt(pattern).trimmed() == "*.*" ? "*" : ToQt(pattern));
+    filters << ToQt(each.name) + " (" + patterns.join(' ') + ")";
   }
   if (filters.isEmpty()) filters << "(*)";
   return filters;
@@ -282,7 +263,7 @@ QStringList NameFilters(const std::string& filter) {
 bool ShowOpenDialog(NativeWindow* owner, const TOpenDialog& request, std::string& file_name, std::string& folder) {
   // A fresh dialog for every showing: a kept one, confirmed while its name
   // completion was open, has been seen to leave its owner deaf to input.
-  QFileDialog dialog(owner != nullptr ? &owner->widget : nullptr, ToQt(request.Title));
+  QFileDialog dialog(owner != nullptr ? &Of(*owner).widget : nullptr, ToQt(request.Title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -302,7 +283,7 @@ bool ShowOpenDialog(NativeWindow* owner, const TOpenDialog& request, std::string
 
 void ShowMessageBox(NativeWindow* owner, const std::string& title, const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, ToQt(title), ToQt(text), QMessageBox::Ok,
-                  owner != nullptr ? &owner->widget : nullptr);
+                  owner != nullptr ? &Of(*owner).widget : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.exec();
   RepaintMainWindow();

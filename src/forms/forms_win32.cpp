@@ -39,48 +39,48 @@ std::string WindowText(HWND window) {
   return Narrow(WideWindowText(window));
 }
 
-}  // namespace
+// A child control, destroyed with its window.
+struct Win32Control final : NativeControl {
+  Win32Control(HWND child, TButton* for_button, UINT format, const TBounds& layout)
+      : button(for_button), text_format(format), bounds(layout) {
+    handle = child;
+  }
 
-struct NativeControl {
-  HWND handle;       // destroyed with its window
   TButton* button;   // for buttons
   UINT text_format;  // for labels: how DrawText places the line
   TBounds bounds;    // as the layout has it, before scaling
 };
 
-struct NativeWindow {
-  explicit NativeWindow(TForm& owner) : form(owner) {}
-  NativeWindow(const NativeWindow&) = delete;
-  NativeWindow& operator=(const NativeWindow&) = delete;
+struct Win32Window final : NativeWindow {
+  explicit Win32Window(TForm& owner) : form(owner) {}
+  Win32Window(const Win32Window&) = delete;
+  Win32Window& operator=(const Win32Window&) = delete;
 
   TForm& form;
   TFormProperties properties{};
-  HWND handle = nullptr;
   HFONT font = nullptr;
-  int scale_numerator = 1, scale_denominator = 1;
-  std::vector<NativeControl*> controls;
+  native::Scale scale;
+  std::vector<Win32Control*> controls;
   HWND saved_focus = nullptr;  // the control that had the focus when another window took it
 
-  ~NativeWindow() {
+  ~Win32Window() override {
     if (handle != nullptr) ::DestroyWindow(handle);
     if (font != nullptr) ::DeleteObject(font);
   }
 
-  NativeControl* ControlOf(HWND child) const {
-    for (NativeControl* control : controls)
+  Win32Control* ControlOf(HWND child) const {
+    for (Win32Control* control : controls)
       if (control->handle == child) return control;
     return nullptr;
   }
-  NativeControl* ButtonOf(HWND child) const {
-    NativeControl* control = ControlOf(child);
+  Win32Control* ButtonOf(HWND child) const {
+    Win32Control* control = ControlOf(child);
     return control != nullptr && control->button != nullptr ? control : nullptr;
   }
 
   RECT Scaled(const TBounds& bounds) const {
-    const int left = ::MulDiv(bounds.Left, scale_numerator, scale_denominator);
-    const int top = ::MulDiv(bounds.Top, scale_numerator, scale_denominator);
-    return RECT{left, top, left + ::MulDiv(bounds.Width, scale_numerator, scale_denominator),
-                top + ::MulDiv(bounds.Height, scale_numerator, scale_denominator)};
+    const TBounds place = scale(bounds);
+    return RECT{place.Left, place.Top, place.Left + place.Width, place.Top + place.Height};
   }
 
   // The font, the client size and every control's place at `dpi`: the
@@ -100,21 +100,9 @@ struct NativeWindow {
   }
 };
 
-void NativeDeleter::operator()(NativeWindow* window) const noexcept {
-  delete window;
+Win32Window& Of(NativeWindow& window) {
+  return static_cast<Win32Window&>(window);
 }
-void NativeDeleter::operator()(NativeControl* control) const noexcept {
-  delete control;
-}
-
-NativeAccess::Handle NativeAccess::Widget(const TControl& control) {
-  return control.native_->handle;
-}
-NativeAccess::Handle NativeAccess::Window(const TForm& form) {
-  return form.window_->handle;
-}
-
-namespace {
 
 // The application's icon: the program's MAINICON, which Explorer shows for
 // the file too. The system asks the window for it (WM_GETICON) where it shows
@@ -126,7 +114,7 @@ struct ApplicationIcons {
   HICON small = nullptr;
 } application_icons;
 
-void DrawLabel(const DRAWITEMSTRUCT& item, const NativeControl& label, HFONT font) {
+void DrawLabel(const DRAWITEMSTRUCT& item, const Win32Control& label, HFONT font) {
   ::FillRect(item.hDC, &item.rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
   const std::wstring text = WideWindowText(item.hwndItem);
   HGDIOBJ previous = ::SelectObject(item.hDC, font);
@@ -174,7 +162,7 @@ int WindowDpi(HWND window) {
 
 }  // namespace
 
-void NativeWindow::Layout(int dpi) {
+void Win32Window::Layout(int dpi) {
   HFONT old_font = font;
   font = ::CreateFontW(-::MulDiv(std::abs(properties.FontHeight), dpi, properties.PixelsPerInch), 0, 0, 0, FW_NORMAL,
                        FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -185,11 +173,9 @@ void NativeWindow::Layout(int dpi) {
   ::GetTextMetricsW(screen, &metrics);
   ::SelectObject(screen, previous);
   ::ReleaseDC(nullptr, screen);
-  scale_numerator = metrics.tmHeight > 0 ? metrics.tmHeight : properties.TextHeight;
-  scale_denominator = properties.TextHeight;
+  scale = {metrics.tmHeight > 0 ? metrics.tmHeight : properties.TextHeight, properties.TextHeight};
 
-  RECT frame{0, 0, ::MulDiv(properties.ClientWidth, scale_numerator, scale_denominator),
-             ::MulDiv(properties.ClientHeight, scale_numerator, scale_denominator)};
+  RECT frame{0, 0, scale(properties.ClientWidth), scale(properties.ClientHeight)};
   // The frame as the system draws it, at the resolution it has for the window.
   if (Dpi().adjust_rect != nullptr)
     Dpi().adjust_rect(&frame, kFormStyle, FALSE, kFormExStyle, static_cast<UINT>(WindowDpi(handle)));
@@ -198,7 +184,7 @@ void NativeWindow::Layout(int dpi) {
   ::SetWindowPos(handle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  for (NativeControl* control : controls) {
+  for (Win32Control* control : controls) {
     const RECT place = Scaled(control->bounds);
     ::SetWindowPos(control->handle, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
@@ -210,7 +196,7 @@ void NativeWindow::Layout(int dpi) {
 namespace {
 
 LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* window = reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(handle, GWLP_USERDATA));
+  auto* window = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(handle, GWLP_USERDATA));
   switch (message) {
     case WM_NCCREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
@@ -223,7 +209,7 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lpara
       // Enter comes as IDOK from the dialog keys: it runs the focused button.
       if (LOWORD(wparam) == IDOK && control == nullptr) control = ::GetFocus();
       if (HIWORD(wparam) == BN_CLICKED || LOWORD(wparam) == IDOK) {
-        if (NativeControl* button = window->ButtonOf(control); button != nullptr && ::IsWindowEnabled(control))
+        if (Win32Control* button = window->ButtonOf(control); button != nullptr && ::IsWindowEnabled(control))
           Dispatch(button->button->OnClick, button->button);
       }
       return 0;
@@ -242,7 +228,7 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lpara
       break;
     case WM_DRAWITEM: {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      const NativeControl* label = window != nullptr ? window->ControlOf(item.hwndItem) : nullptr;
+      const Win32Control* label = window != nullptr ? window->ControlOf(item.hwndItem) : nullptr;
       if (label == nullptr || label->button != nullptr) break;
       DrawLabel(item, *label, window->font);
       return TRUE;
@@ -289,9 +275,9 @@ void RegisterFormClass() {
   if (!registered) throw Exception("Cannot register the window class");
 }
 
-NativeWindow* FormWindow(HWND top) {
+Win32Window* FormWindow(HWND top) {
   if (top == nullptr || ::GetWindowLongPtrW(top, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(FormProc)) return nullptr;
-  return reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(top, GWLP_USERDATA));
+  return reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(top, GWLP_USERDATA));
 }
 
 // The arrow keys on a button go along the form's buttons; the dialog keys
@@ -301,7 +287,7 @@ void Deliver(MSG& message) {
   HWND top = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   if (message.message == WM_KEYDOWN) {
     const WPARAM key = message.wParam;
-    NativeWindow* window = FormWindow(top);
+    Win32Window* window = FormWindow(top);
     if ((key == VK_RIGHT || key == VK_DOWN || key == VK_LEFT || key == VK_UP) && window != nullptr &&
         window->ButtonOf(message.hwnd) != nullptr) {
       window->form.FocusNextButton(key == VK_RIGHT || key == VK_DOWN);
@@ -313,12 +299,16 @@ void Deliver(MSG& message) {
   ::DispatchMessageW(&message);
 }
 
-// "Name|pattern|Name|pattern" as the dialog wants it: zeros between, two at
-// the end.
+// The filters as the dialog wants them: name and patterns, each ended by a
+// zero, and a zero after the last.
 std::wstring DialogFilter(const std::string& filter) {
-  std::wstring result = Widen(filter);
-  std::replace(result.begin(), result.end(), L'|', L'\0');
-  return result + std::wstring(2, L'\0');
+  std::wstring result;
+  for (const native::FileFilter& each : native::ParseFilter(filter)) {
+    result += Widen(each.name) + L'\0';
+    for (std::size_t i = 0; i < each.patterns.size(); ++i) result += (i > 0 ? L";" : L"") + Widen(each.patterns[i]);
+    result += L'\0';
+  }
+  return result + L'\0';
 }
 
 }  // namespace
@@ -370,7 +360,7 @@ void Quit() {
 
 NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties) {
   RegisterFormClass();
-  auto window = Make<NativeWindow>(form);
+  auto window = Make<Win32Window>(form);
   window->properties = properties;
   window->handle = ::CreateWindowExW(kFormExStyle, kWindowClass, Widen(properties.Caption).c_str(), kFormStyle,
                                      CW_USEDEFAULT, CW_USEDEFAULT, properties.ClientWidth, properties.ClientHeight,
@@ -384,7 +374,8 @@ NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties
   return window;
 }
 
-void Show(NativeWindow& window, bool centre) {
+void Show(NativeWindow& shown, bool centre) {
+  Win32Window& window = Of(shown);
   if (centre) {
     RECT work{}, frame{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -399,7 +390,7 @@ void Show(NativeWindow& window, bool centre) {
 }
 
 void FocusWindow(NativeWindow& window) {
-  ::SetFocus(window.handle);
+  ::SetFocus(Of(window).handle);
 }
 
 bool WindowHasFocus(const NativeWindow& window) {
@@ -409,12 +400,11 @@ bool WindowHasFocus(const NativeWindow& window) {
 
 // ---- Controls -------------------------------------------------------------------
 
-NativePtr<NativeControl> NewLabel(NativeWindow& window, const TLabelProperties& properties) {
+NativePtr<NativeControl> NewLabel(NativeWindow& parent, const TLabelProperties& properties) {
+  Win32Window& window = Of(parent);
   // Drawn by the form: a static control's own centred text wraps where it
   // does not fit, and a label is one line, clipped at its edges.
-  const UINT alignment = properties.Alignment == TAlignment::taCenter         ? DT_CENTER
-                         : properties.Alignment == TAlignment::taRightJustify ? DT_RIGHT
-                                                                              : DT_LEFT;
+  const UINT alignment = Aligned<UINT>(properties.Alignment, DT_LEFT, DT_CENTER, DT_RIGHT);
   TBounds bounds = properties.Bounds;
   if (properties.AutoSize) {
     HDC screen = ::GetDC(nullptr);
@@ -424,20 +414,22 @@ NativePtr<NativeControl> NewLabel(NativeWindow& window, const TLabelProperties& 
     ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent);
     ::SelectObject(screen, previous);
     ::ReleaseDC(nullptr, screen);
-    bounds.Width = ::MulDiv(extent.cx, window.scale_denominator, window.scale_numerator);
-    bounds.Height = ::MulDiv(extent.cy, window.scale_denominator, window.scale_numerator);
+    const Scale to_layout{window.scale.denominator, window.scale.numerator};
+    bounds.Width = to_layout(extent.cx);
+    bounds.Height = to_layout(extent.cy);
   }
   HWND label = window.Child(L"STATIC", properties.Caption, SS_OWNERDRAW, bounds, 0xFFFF);
-  auto control = Make<NativeControl>(label, nullptr, alignment | DT_TOP | DT_SINGLELINE | DT_NOPREFIX, bounds);
+  auto control = Make<Win32Control>(label, nullptr, alignment | DT_TOP | DT_SINGLELINE | DT_NOPREFIX, bounds);
   window.controls.push_back(control.get());
   return control;
 }
 
-NativePtr<NativeControl> NewButton(NativeWindow& window, const TButtonProperties& properties, TButton& button) {
+NativePtr<NativeControl> NewButton(NativeWindow& parent, const TButtonProperties& properties, TButton& button) {
+  Win32Window& window = Of(parent);
   const int id = kFirstControlId + static_cast<int>(window.controls.size());
   HWND handle = window.Child(L"BUTTON", properties.Caption, BS_PUSHBUTTON | WS_TABSTOP, properties.Bounds, id);
   ::EnableWindow(handle, properties.Enabled ? TRUE : FALSE);
-  auto control = Make<NativeControl>(handle, &button, 0u, properties.Bounds);
+  auto control = Make<Win32Control>(handle, &button, 0u, properties.Bounds);
   window.controls.push_back(control.get());
   return control;
 }
@@ -493,7 +485,7 @@ bool ShowOpenDialog(NativeWindow* owner, const TOpenDialog& request, std::string
   const std::wstring initial_folder = Widen(folder);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner != nullptr ? owner->handle : nullptr;
+  dialog.hwndOwner = owner != nullptr ? Of(*owner).handle : nullptr;
   dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = file.data();
@@ -518,7 +510,7 @@ bool ShowOpenDialog(NativeWindow* owner, const TOpenDialog& request, std::string
 }
 
 void ShowMessageBox(NativeWindow* owner, const std::string& title, const std::string& text) {
-  ::MessageBoxW(owner != nullptr ? owner->handle : nullptr, Widen(text).c_str(), Widen(title).c_str(), MB_OK);
+  ::MessageBoxW(owner != nullptr ? Of(*owner).handle : nullptr, Widen(text).c_str(), Widen(title).c_str(), MB_OK);
 }
 
 }  // namespace native

@@ -1,22 +1,68 @@
 // What each toolkit does for the form framework: it draws windows and
 // controls, shows dialogs and runs the event loop. The policy on top
-// (focus, tab order, the application's life) is forms.cpp's.
+// (focus, tab order, the application's life) is forms.cpp's, and so is what
+// every backend needs besides: the layout's scaling, the alignment, the
+// dialog's filters and the ownership of what a backend makes.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "forms/forms.h"
+#include "forms/native_access.h"
+
+namespace forms {
+
+// What a backend draws a form or a control with: a type of its own built on
+// these, freed through them, and the toolkit's handle to it.
+struct NativeWindow {
+  virtual ~NativeWindow() = default;
+  NativeAccess::Handle handle = nullptr;
+};
+struct NativeControl {
+  virtual ~NativeControl() = default;
+  NativeAccess::Handle handle = nullptr;
+};
+
+}  // namespace forms
 
 namespace forms::native {
 
-// What a backend makes goes out in the pointer that its own deleter frees.
+// What a backend makes goes out in the pointer that frees it.
 template <class Native, class... Arguments>
 NativePtr<Native> Make(Arguments&&... arguments) {
-  return NativePtr<Native>(new Native{std::forward<Arguments>(arguments)...});
+  return NativePtr<Native>(new Native(std::forward<Arguments>(arguments)...));
 }
+
+// The layout's numbers as the screen has them: times the numerator over the
+// denominator, rounded to the nearest as the layout's home platform rounds.
+struct Scale {
+  int numerator = 1, denominator = 1;
+  int operator()(int value) const;
+  TBounds operator()(const TBounds& bounds) const;
+};
+
+// The toolkit's flag for a horizontal alignment.
+template <class Flag>
+Flag Aligned(TAlignment alignment, Flag left, Flag centre, Flag right) {
+  switch (alignment) {
+    case TAlignment::taCenter: return centre;
+    case TAlignment::taRightJustify: return right;
+    case TAlignment::taLeftJustify: break;
+  }
+  return left;
+}
+
+// One filter of an open dialog: its name and its patterns.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> patterns;
+};
+// "All Files|*.*|Texts|*.txt;*.text" as name and patterns in turn.
+std::vector<FileFilter> ParseFilter(std::string_view filter);
 
 // The toolkit's application, made once before the first window.
 void StartToolkit(const std::string& title, TIconData main_icon);
