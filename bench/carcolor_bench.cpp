@@ -76,7 +76,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 // 1. One file write per line, as the window writes the report.
 void ReportPerLineWrite(benchmark::State& state) {
   for (auto _ : state) {
-    const auto written = carcolor::WriteReport(fixture->set(), carcolor::DocumentKind::Text,
+    const auto written = carcolor::WriteReport(fixture->set(), {}, carcolor::DocumentKind::Text,
                                                carcolor::Destination::File(fixture->out_path), carcolor::kWritePerLine);
     if (!written.ok()) state.SkipWithError("report failed");
   }
@@ -98,7 +98,7 @@ void FloorPerLineWrite(benchmark::State& state) {
 // 2. The command-line tool's report, in its batches.
 void ReportBuffered(benchmark::State& state) {
   for (auto _ : state) {
-    const auto written = carcolor::WriteReport(fixture->set(), carcolor::DocumentKind::Text,
+    const auto written = carcolor::WriteReport(fixture->set(), {}, carcolor::DocumentKind::Text,
                                                carcolor::Destination::File(fixture->out_path), carcolor::kBatchBytes);
     if (!written.ok()) state.SkipWithError("report failed");
   }

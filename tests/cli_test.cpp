@@ -12,30 +12,23 @@
 #include "process.h"
 #include "set_builder.h"
 #include "test_files.h"
+#include "tool.h"
 
 namespace carcolor {
 namespace {
 
+using testing::Command;
+using testing::kTool;
 using testing::ReadFile;
 using testing::RunProcess;
 using testing::SampleInputs;
+using testing::SampleReport;
 using testing::SourcePath;
 using testing::TempDir;
+using testing::WithoutPrivileges;
 using testing::WriteFile;
 
-const std::string kTool = CARCOLOR_REPORT_BINARY;
 const std::string kTryHelp = "Try 'carcolor-report --help' for more information.\n";
-
-std::vector<std::string> Command(std::vector<std::string> options, const std::vector<std::string>& inputs) {
-  options.insert(options.begin(), kTool);
-  options.insert(options.end(), inputs.begin(), inputs.end());
-  return options;
-}
-
-const std::string& SampleReport() {
-  static const std::string report = ReadFile(SourcePath("examples/sample-colors.txt"));
-  return report;
-}
 
 // The car lines of a text report: those that do not start with spaces.
 std::size_t CarLines(const std::string& report) {
@@ -43,12 +36,6 @@ std::size_t CarLines(const std::string& report) {
   for (std::size_t at = 0; at < report.size(); at = report.find("\r\n", at) + 2)
     if (report[at] != ' ') ++cars;
   return cars;
-}
-
-// Runs the child as the unprivileged user when the tests run as root, so
-// that file modes keep it out.
-void WithoutPrivileges() {
-  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
 }
 
 TEST(CarcolorReport, WritesTheSampleReportToStandardOutputOrAFile) {
@@ -113,6 +100,11 @@ TEST(CarcolorReport, UsageErrorsSayWhatIsWrongInOneLine) {
       {{in[0], in[1], in[2], "--output"}, "option '--output' requires an argument"},
       {{"-f"}, "option requires an argument -- 'f'"},
       {{"--help=all"}, "option '--help' doesn't allow an argument"},
+      {{"--vers=1"}, "option '--version' doesn't allow an argument"},
+      {{"--format=csv", "-zq", in[0], in[1], in[2]}, "invalid option -- 'z'"},  // the first of a cluster
+      {{"-zh"}, "invalid option -- 'z'"},                                       // before the help in a cluster
+      {{in[0], "-V", in[1], in[2]}, "invalid option -- 'V'"},                   // --version has no short form
+      {{"-fcsvx", "-o"}, "unknown format \"csvx\": use text, html, csv or json"},
       {{"--format=xml", in[0], in[1], in[2]}, "unknown format \"xml\": use text, html, csv or json"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // The run-time file routines where only POSIX can set the scene: pipes,
-// signals, a full disk, the file-size limit, fresh memory.
+// signals, a full disk, the file-size limit, devices.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -74,7 +74,7 @@ TEST(Read, CompletesShortAndInterruptedReads) {
 }
 
 TEST(Write, ReportsWhatAFullDiskTook) {
-  File full(CreateForWriting("/dev/full"));
+  File full(OpenForWriting("/dev/full"));
   ASSERT_TRUE(full.IsOpen());
   EXPECT_EQ(Write(full.Handle(), TextBytes("line\r\n")), -1);
 }
@@ -86,7 +86,7 @@ TEST(Write, ReturnsThePartWrittenBelowTheFileSizeLimit) {
   if (child == 0) {
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    File file(CreateForWriting(path));
+    File file(OpenForWriting(path));
     const std::int32_t first = Write(file.Handle(), TextBytes(std::string(150, 'a')));
     const std::int32_t second = Write(file.Handle(), TextBytes("b"));
     ::_exit(first == 100 && second == -1 ? 0 : 1);
@@ -157,10 +157,10 @@ TEST(LastFailureReason, SaysWhyTheSystemRefused) {
       {"missing file", [&] { return OpenForReading(dir / "missing") < 0; }, "No such file or directory"},
       {"directory", [&] { return OpenForReading(dir.path().string()) < 0; }, "Is a directory"},
       {"held file", [&] { return OpenForReading(dir / "held") < 0; }, "Held open by another program"},
-      {"missing folder", [&] { return CreateForWriting(dir / "no-such/x") < 0; }, "No such file or directory"},
+      {"missing folder", [&] { return OpenForWriting(dir / "no-such/x") < 0; }, "No such file or directory"},
       {"full disk",
        [&] {
-         File full(CreateForWriting("/dev/full"));
+         File full(OpenForWriting("/dev/full"));
          return Write(full.Handle(), TextBytes("x")) < 0;
        },
        "No space left on device"},
@@ -174,76 +174,6 @@ TEST(LastFailureReason, SaysWhyTheSystemRefused) {
     EXPECT_LT(OpenForReading(dir / "locked-out"), 0);
     EXPECT_EQ(LastFailureReason(), "Permission denied");
   }
-}
-
-// Whether the mapping that holds `address` may be made of large pages, from
-// the kernel's own account of this process's memory.
-std::optional<bool> LargePagesEligible(const void* address) {
-  std::ifstream smaps("/proc/self/smaps");
-  const auto at = reinterpret_cast<std::uintptr_t>(address);
-  bool inside = false;
-  for (std::string line; std::getline(smaps, line);) {
-    std::uintptr_t start = 0, end = 0;
-    char dash = 0;
-    std::istringstream fields(line);
-    if (fields >> std::hex >> start >> dash >> end && dash == '-') {
-      inside = start <= at && at < end;
-    } else if (inside && line.rfind("THPeligible:", 0) == 0) {
-      return line.find('1') != std::string::npos;
-    }
-  }
-  return std::nullopt;
-}
-
-TEST(FileBuffer, LargeBufferMayBeMadeOfLargePagesWhereTheSystemHasThem) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "under the address sanitizer every buffer comes from the heap";
-#endif
-  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string modes;
-  if (!std::getline(setting, modes) || modes.find("[never]") != std::string::npos)
-    GTEST_SKIP() << "this system has no large pages for programs";
-  const std::optional<FileBuffer> large = FileBuffer::Allocate(std::size_t{3} << 20);
-  ASSERT_TRUE(large);
-  EXPECT_EQ(LargePagesEligible(large->bytes().data()), true);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large->bytes().data()) % (std::uintptr_t{2} << 20), 0u);
-}
-
-// How many of the pages in [first, first + size) are in memory.
-std::size_t ResidentPages(const std::byte* first, std::size_t size) {
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> resident((size + page - 1) / page);
-  if (::mincore(const_cast<std::byte*>(first), size, resident.data()) != 0) ADD_FAILURE() << "mincore failed";
-  return static_cast<std::size_t>(
-      std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
-}
-
-TEST(ProvidePages, BringsInTheWholePagesOfALargeSpanOnly) {
-#if !defined(MADV_POPULATE_WRITE)
-  GTEST_SKIP() << "this system cannot provide pages ahead";
-#else
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t mapped = std::size_t{4} << 20;
-  void* start = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(start, MAP_FAILED);
-  auto* memory = static_cast<std::byte*>(start);
-  ::madvise(start, mapped, MADV_NOHUGEPAGE);  // count in small pages
-  if (::madvise(start, page, MADV_POPULATE_WRITE) != 0) GTEST_SKIP() << "this kernel cannot provide pages ahead";
-  ASSERT_EQ(ResidentPages(memory, mapped), 1u);
-
-  // A span starting and ending inside pages: the pages it covers whole.
-  const std::size_t large = kProvidePagesFrom + 3 * page;
-  ProvidePages(std::span(memory + 2 * page + 100, large));
-  EXPECT_EQ(ResidentPages(memory + 2 * page, 4 * page), 3u);  // the first one only in part
-  EXPECT_EQ(ResidentPages(memory + 3 * page, large - page), large / page - 1);
-  EXPECT_EQ(ResidentPages(memory + 2 * page + large, mapped - 2 * page - large), 0u);  // the last one in part
-
-  // Below the threshold nothing is asked for.
-  std::byte* small = memory + (std::size_t{2} << 20);
-  ProvidePages(std::span(small, kProvidePagesFrom - page));
-  EXPECT_EQ(ResidentPages(small, kProvidePagesFrom), 0u);
-  ::munmap(start, mapped);
-#endif
 }
 
 }  // namespace

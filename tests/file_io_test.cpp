@@ -37,26 +37,66 @@ TEST(OpenForReading, FileHeldByAnotherOpenerIsNotShared) {
     File holder(OpenForReading(dir / "held"));
     ASSERT_TRUE(holder.IsOpen());
     EXPECT_LT(OpenForReading(dir / "held"), 0);
-    EXPECT_LT(CreateForWriting(dir / "held"), 0);
+    EXPECT_LT(OpenForWriting(dir / "held"), 0);
   }
-  EXPECT_EQ(ReadFile(dir / "held"), "abc");  // the refused create emptied nothing
+  EXPECT_EQ(ReadFile(dir / "held"), "abc");  // the refused open emptied nothing
   File again(OpenForReading(dir / "held"));
   EXPECT_TRUE(again.IsOpen());
 }
 
-TEST(CreateForWriting, EmptiesAnExistingFileAndCreatesAMissingOne) {
+TEST(OpenForWriting, CreatesAMissingFileAndEmptiesAnExistingOneOnlyWhenAsked) {
   TempDir dir;
   WriteFile(dir / "old", std::string("a much longer earlier content"));
   {
-    File file(CreateForWriting(dir / "old"));
+    const File opened(OpenForWriting(dir / "old"));
+    ASSERT_TRUE(opened.IsOpen());
+  }
+  EXPECT_EQ(ReadFile(dir / "old"), "a much longer earlier content");  // opening empties nothing
+  {
+    File file(OpenForWriting(dir / "old"));
     ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(Empty(file.Handle()));
     EXPECT_EQ(Write(file.Handle(), TextBytes("new")), 3);
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(file.Close());  // once closed, closing again does nothing
   }
   EXPECT_EQ(ReadFile(dir / "old"), "new");
-  File created(CreateForWriting(dir / "fresh"));
-  EXPECT_TRUE(created.IsOpen());
-  EXPECT_LT(CreateForWriting(dir / "no-such-dir/x"), 0);
-  EXPECT_LT(CreateForWriting(dir.path().string()), 0);
+  {
+    File created(OpenForWriting(dir / "fresh"));
+    EXPECT_TRUE(created.IsOpen());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(carcolor::testing::FsPath(dir / "fresh")));
+  EXPECT_LT(OpenForWriting(dir / "no-such-dir/x"), 0);
+  EXPECT_LT(OpenForWriting(dir.path().string()), 0);
+}
+
+// The identity of what a handle was opened on, taken one after another: the
+// same for every name of a file, another for another file.
+std::optional<FileIdentity> IdentityOfFile(const std::string& path) {
+  File file(OpenForReading(path));
+  return file.IsOpen() ? IdentityOf(file.Handle()) : std::nullopt;
+}
+
+TEST(IdentityOf, TellsFilesApartWhateverNamesThem) {
+  TempDir dir;
+  WriteFile(dir / "one", std::string("abc"));
+  WriteFile(dir / "two", std::string("abc"));
+  std::filesystem::create_hard_link(carcolor::testing::FsPath(dir / "one"), carcolor::testing::FsPath(dir / "link"));
+  std::filesystem::create_directory(carcolor::testing::FsPath(dir / "sub"));
+  const auto one = IdentityOfFile(dir / "one");
+  ASSERT_TRUE(one);
+  for (const std::string& name : {dir / "one", dir / "./one", dir / "sub/../one", dir / "link"}) {
+    SCOPED_TRACE(name);
+    const auto same = IdentityOfFile(name);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(SameFile(*one, *same));
+  }
+  const auto two = IdentityOfFile(dir / "two");
+  ASSERT_TRUE(two);
+  EXPECT_FALSE(SameFile(*one, *two));
+  // An identity of zeros, as some file systems report, is nobody's.
+  EXPECT_FALSE(SameFile(FileIdentity{}, FileIdentity{}));
+  EXPECT_FALSE(SameFile(FileIdentity{one->volume, {}}, FileIdentity{one->volume, {}}));
 }
 
 TEST(Seek, MeasuresUpToTheLargestSignedSize) {

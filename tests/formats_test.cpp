@@ -15,17 +15,17 @@
 #include "process.h"
 #include "set_builder.h"
 #include "test_files.h"
+#include "tool.h"
 
 namespace carcolor {
 namespace {
 
+using testing::kTool;
 using testing::ReadFile;
 using testing::RunProcess;
 using testing::SampleInputs;
 using testing::SourcePath;
 using testing::TempDir;
-
-const std::string kTool = CARCOLOR_REPORT_BINARY;
 
 testing::ProcessResult RunTool(const std::string& format, const std::vector<std::string>& inputs,
                                std::vector<std::string> options = {}) {
@@ -110,6 +110,31 @@ TEST(Formats, SampleSetInEachFormat) {
   EXPECT_EQ(cars[0].toObject()["identifier"].toString(), "00020010");
   EXPECT_EQ(cars[0].toObject()["marked"].toBool(), true);
   EXPECT_EQ(cars[1].toObject()["colours"].toArray()[0].toObject()["word"].toString(), "C101");
+}
+
+// File names are the system's UTF-8; names inside the files are Windows-1252.
+TEST(Formats, PageNamesTheInputFilesAsTheSystemDoes) {
+  TempDir dir;
+  const testing::TestSet set = testing::BuildSet({"Gr\xfcn"}, {{1,
+                                                                {{0, 0, 0}},
+                                                                false,
+                                                                "K\xe4"
+                                                                "fer"}});
+  const std::vector<std::string> inputs = {dir / "Farben-\xc3\xa4\xe2\x82\xac.ct", dir / "Wagen <\xc3\xb6>.cd",
+                                           dir / "Daten-\xff\xe2\x82\tx.ci"};
+  testing::WriteFile(inputs[0], set.colortext);
+  testing::WriteFile(inputs[1], set.colordata);
+  testing::WriteFile(inputs[2], set.carinfo);
+  const auto result = RunTool("html", inputs);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const Page page = ParsePage(result.out);
+  // Bytes that are not UTF-8 and control characters show as U+FFFD.
+  EXPECT_EQ(page.sources,
+            "From Farben-\xc3\xa4\xe2\x82\xac.ct (colour names), Wagen <\xc3\xb6>.cd (cars) and "
+            "Daten-\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx.ci (car details).");
+  EXPECT_EQ(page.captions, std::vector<std::string>{"0000 0001K\xc3\xa4"
+                                                    "fer"});
+  EXPECT_EQ(page.rows.at(0).back(), "Gr\xc3\xbcn");
 }
 
 TEST(Formats, SwatchesStretchEachComponentToTheFullRange) {

@@ -161,7 +161,7 @@ TEST(WriteReport, InconsistentDataSaysHowManyCarsTheOutputHolds) {
     testing::TestSet set = testing::BuildSet({"Red"}, cars);
     testing::PutU16(set.carinfo, 8 + 8 * c.good_cars + 4, 0xFFF0);  // the last car's colour block
     const testing::TestImages images(set);
-    const Outcome outcome = WriteReport(images.set(), c.kind, Destination::File(dir / "out"), kWritePerLine);
+    const Outcome outcome = WriteReport(images.set(), {}, c.kind, Destination::File(dir / "out"), kWritePerLine);
     EXPECT_EQ(outcome.message, problem + std::to_string(c.good_cars + 1) + " of " + std::to_string(c.good_cars + 1) +
                                    ": the car's colour block lies outside the file. " + c.holds);
   }
@@ -171,12 +171,13 @@ TEST(WriteReport, CreateWriteAndDataFailuresNameTheOutput) {
   TempDir dir;
   const testing::TestImages sample(testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}}));
   const Outcome create =
-      WriteReport(sample.set(), DocumentKind::Text, Destination::File(dir.path().string()), kWritePerLine);
+      WriteReport(sample.set(), {}, DocumentKind::Text, Destination::File(dir.path().string()), kWritePerLine);
   EXPECT_EQ(create.failure, Failure::Create);
   EXPECT_EQ(create.message, dir.path().string() + " - File Create Error");
   EXPECT_EQ(create.reason, "Is a directory");
 
-  const Outcome write = WriteReport(sample.set(), DocumentKind::Text, Destination::File("/dev/full"), kWritePerLine);
+  const Outcome write =
+      WriteReport(sample.set(), {}, DocumentKind::Text, Destination::File("/dev/full"), kWritePerLine);
   EXPECT_EQ(write.failure, Failure::Write);
   EXPECT_EQ(write.message, "/dev/full - File Write Error");
   EXPECT_EQ(write.reason, "No space left on device");
@@ -185,11 +186,39 @@ TEST(WriteReport, CreateWriteAndDataFailuresNameTheOutput) {
     SCOPED_TRACE(c.why);
     const testing::TestImages broken(c.set);
     const Outcome data =
-        WriteReport(broken.set(), DocumentKind::Text, Destination::File(dir / "colors.txt"), kWritePerLine);
+        WriteReport(broken.set(), {}, DocumentKind::Text, Destination::File(dir / "colors.txt"), kWritePerLine);
     EXPECT_EQ(data.failure, Failure::Inconsistent);
     EXPECT_TRUE(data.message.starts_with(c.message + " colors.txt ")) << data.message;
     EXPECT_EQ(testing::CountLines(ReadFile(dir / "colors.txt")), c.lines_before);
   }
+}
+
+TEST(WriteReport, NeverWritesOverTheFileAnInputWasLoadedFrom) {
+  TempDir dir;
+  const auto sample = SampleInputs();
+  const std::vector<std::string> inputs = {dir / "set.cclatain", dir / "set.carcolor", dir / "set.carinfo"};
+  for (std::size_t i = 0; i < 3; ++i) WriteFile(inputs[i], ReadFile(sample[i]));
+  ASSERT_EQ(::link(inputs[1].c_str(), (dir / "link").c_str()), 0);
+  const InputKind kinds[] = {InputKind::ColorText, InputKind::ColorData, InputKind::CarInfo};
+  std::vector<LoadResult> loaded;
+  InputFiles files;
+  for (std::size_t i = 0; i < 3; ++i) {
+    loaded.push_back(LoadInput(inputs[i], kinds[i]));
+    ASSERT_TRUE(loaded.back().ok());
+    ASSERT_TRUE(loaded.back().identity);
+    files[i] = loaded.back().identity;
+  }
+  const CarSet set{loaded[0].image->view(), loaded[1].image->view(), loaded[2].image->view()};
+  for (const auto& [output, kind] : {std::pair{inputs[0], "colortext"}, {dir / "link", "colordata"}}) {
+    SCOPED_TRACE(output);
+    const Outcome outcome = WriteReport(set, files, DocumentKind::Text, Destination::File(output), kBatchBytes);
+    EXPECT_EQ(outcome.failure, Failure::OutputIsInput);
+    EXPECT_EQ(outcome.message, output + " is the " + kind + " input file; nothing was written");
+  }
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(inputs[i]), ReadFile(sample[i]));
+  // Any other file is written, a missing one created.
+  EXPECT_TRUE(WriteReport(set, files, DocumentKind::Text, Destination::File(dir / "new.txt"), kBatchBytes).ok());
+  EXPECT_EQ(ReadFile(dir / "new.txt"), ReadFile(SourcePath("examples/sample-colors.txt")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,30 +21,55 @@ struct ProcessResult {
   std::string err;
 };
 
-// `before_exec` runs in the child, for limits and the like.
+// A program started with its standard output and error captured and its
+// standard input empty; `before_exec` runs in the child, for limits and the
+// like. Wait() collects it.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
+                        const std::function<void()>& before_exec = {})
+      : out_path_(capture_ / "out"), err_path_(capture_ / "err") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int out = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int in = ::open("/dev/null", O_RDONLY);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      for (const std::string& setting : extra_env) ::putenv(const_cast<char*>(setting.c_str()));
+      if (before_exec) before_exec();
+      std::vector<char*> args;
+      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() {
+    if (pid_ > 0) Wait();
+  }
+
+  pid_t pid() const { return pid_; }
+
+  ProcessResult Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path_), ReadFile(err_path_)};
+  }
+
+ private:
+  TempDir capture_;
+  std::string out_path_, err_path_;
+  pid_t pid_ = -1;
+};
+
 inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
                                 const std::function<void()>& before_exec = {}) {
-  TempDir capture;
-  const std::string out_path = capture / "out", err_path = capture / "err";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    for (const std::string& setting : extra_env) ::putenv(const_cast<char*>(setting.c_str()));
-    if (before_exec) before_exec();
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path), ReadFile(err_path)};
+  return ChildProcess(argv, extra_env, before_exec).Wait();
 }
 
 }  // namespace carcolor::testing

@@ -311,6 +311,22 @@ TEST_F(Win32Window, FailedReportGivesItsButtonBackAndCanBeTriedAgain) {
   EXPECT_EQ(StateOf(Form1->Button4), (ButtonState{true, "Extract Colors", 0}));
 }
 
+// The program folder's colors.txt picked as an input is never written over.
+TEST_F(Win32Window, ExtractNeverWritesOverALoadedInput) {
+  WriteFile(kReportPath, ReadFile(kText));
+  LoadAll({kReportPath, kData, kInfo});
+  const AllButtons before = StateOfAll();
+  answers_->DismissMessage();
+  Click(Form1->Button4);
+  ASSERT_TRUE(answers_->AllAnswered());
+  EXPECT_EQ(answers_->seen.back().text, kReportPath + " is the colortext input file; nothing was written");
+  EXPECT_EQ(ReadFile(kReportPath), ReadFile(kText));
+  EXPECT_EQ(StateOfAll(), before);
+  Load(Form1->Button1, kText);
+  Click(Form1->Button4);
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+}
+
 }  // namespace
 
 // What is on the screen, not what the component remembers.

@@ -294,6 +294,23 @@ TEST_F(Window, FailedReportGivesItsButtonBackWithItsMessage) {
   }
 }
 
+// The program folder's colors.txt picked as an input is never written over.
+TEST_F(Window, ExtractNeverWritesOverALoadedInput) {
+  WriteFile(kReportPath, ReadFile(kText));
+  LoadAll({kReportPath, kData, kInfo});
+  const AllButtons before = StateOfAll();
+  ui.ThenDismissMessage();
+  ui.Click(Form1->Button4);
+  EXPECT_EQ(ui.seen.back().kind, "message");
+  EXPECT_EQ(ui.seen.back().text, kReportPath + " is the colortext input file; nothing was written");
+  EXPECT_EQ(ReadFile(kReportPath), ReadFile(kText));
+  EXPECT_EQ(StateOfAll(), before);
+  // Once the colour names come from elsewhere, the report is written.
+  ui.Load(Form1->Button1, kText);
+  ui.Click(Form1->Button4);
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+}
+
 TEST_F(Window, FailedReportThenTheCauseRemovedThenItWorks) {
   LoadAll();
   std::filesystem::create_directory(kReportPath);  // the report cannot be created

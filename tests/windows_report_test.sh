@@ -79,3 +79,20 @@ for folder in "$work/日本" "$work/Ελληνικά" "$work/Café" "$long"; do
 done
 [ ${#long} -gt 300 ] || fail "the long path is only ${#long} characters"
 echo "ok: every path a user can have, ${#long} characters among them"
+
+# Relative paths, short as typed, whose full form is longer than 260
+# characters, from a current folder halfway down the long path: the inputs
+# and the output.
+here=$work/long
+for _ in $(seq 4); do here="$here/$(printf 'folder%.0s' $(seq 8))"; done
+relative=${long#"$here/"}
+[ ${#relative} -lt 200 ] && [ $((${#here} + 1 + ${#relative})) -gt 300 ] || fail "the relative path is not as it should be"
+cd "$here"
+wine "$tool" -o "$relative/relative.txt" "$relative/sample.cclatain" "$relative/sample.carcolor" \
+  "$relative/sample.carinfo" 2>"$work/err" || fail "relative paths: $(cat "$work/err")"
+cmp "$long/relative.txt" "$source_dir/examples/sample-colors.txt" || fail "the report written at a relative path"
+fails_with 1 "$relative/sample.carinfo is the carinfo input file; nothing was written" \
+  -o "$relative/sample.carinfo" "${sample[0]}" "${sample[1]}" "$long/sample.carinfo"
+cmp "$long/sample.carinfo" "${sample[2]}" || fail "the input was written over"
+cd - >/dev/null
+echo "ok: relative paths of ${#relative} characters whose full form is ${#long}, in and out"

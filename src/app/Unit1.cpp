@@ -38,6 +38,7 @@ struct TForm1::LoadCommand {
   const char* default_file_name;
   std::optional<carcolor::Image> TForm1::*image;
   std::int32_t TForm1::*size;
+  std::size_t input;  // in the order of the three inputs
   carcolor::InputKind kind;
   bool processes_pending_messages;
   TButton* TForm1::*other_buttons[2];  // whose loaded flags enable "Extract Colors"
@@ -49,6 +50,7 @@ const TForm1::LoadCommand TForm1::kLoadCommands[3] = {
      ".cclatain",
      &TForm1::TextData,
      &TForm1::TextSize,
+     0,
      carcolor::InputKind::ColorText,
      true,
      {&TForm1::Button2, &TForm1::Button3}},
@@ -57,6 +59,7 @@ const TForm1::LoadCommand TForm1::kLoadCommands[3] = {
      ".carcolor",
      &TForm1::ColorData,
      &TForm1::ColorSize,
+     1,
      carcolor::InputKind::ColorData,
      false,
      {&TForm1::Button1, &TForm1::Button3}},
@@ -65,6 +68,7 @@ const TForm1::LoadCommand TForm1::kLoadCommands[3] = {
      ".carinfo",
      &TForm1::CarInfoData,
      &TForm1::CarInfoSize,
+     2,
      carcolor::InputKind::CarInfo,
      false,
      {&TForm1::Button1, &TForm1::Button2}},
@@ -103,6 +107,7 @@ void TForm1::Load(const LoadCommand& command) {
   if (loaded.ok()) {
     this->*command.size = loaded.image->file_size();
     this->*command.image = std::move(loaded.image);
+    LoadedFiles[command.input] = loaded.identity;
   } else {
     ShowMessage(loaded.message);
   }
@@ -129,8 +134,9 @@ void TForm1::Button4Click(TObject*) {
     return image ? image->view() : carcolor::ImageView();
   };
   const carcolor::CarSet set{view(TextData), view(ColorData), view(CarInfoData)};
-  const carcolor::Outcome written = carcolor::WriteReport(
-      set, carcolor::DocumentKind::Text, carcolor::Destination::File(report_path), carcolor::kWritePerLine);
+  const carcolor::Outcome written =
+      carcolor::WriteReport(set, LoadedFiles, carcolor::DocumentKind::Text, carcolor::Destination::File(report_path),
+                            carcolor::kWritePerLine);
   // After a failure too, so that the user can put its cause right and try
   // again.
   if (!written.ok()) ShowMessage(written.message);

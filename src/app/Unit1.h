@@ -7,6 +7,7 @@
 
 #include "core/car_files.h"
 #include "core/image.h"
+#include "core/report.h"
 #include "forms/forms.h"
 #include "platform/program_path.h"
 
@@ -36,6 +37,9 @@ class TForm1 : public forms::TForm {
   std::int32_t TextSize = 0;
   std::int32_t ColorSize = 0;
   std::int32_t CarInfoSize = 0;
+  // The files the images were loaded from, so that the report is never
+  // written over one of them.
+  carcolor::InputFiles LoadedFiles;
 
   struct LoadCommand;
   static const LoadCommand kLoadCommands[3];

@@ -50,25 +50,38 @@ Options UsageError(std::string problem) {
   return {Action::UsageError, {}, std::move(problem)};
 }
 
-// The option parser's complaint about `element`, the argument it stopped at.
+// An option with a long name only.
+constexpr int kVersion = 0x100;
+
+const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                               {"format", required_argument, nullptr, 'f'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {"version", no_argument, nullptr, kVersion},
+                               {nullptr, 0, nullptr, 0}};
+
+std::string LongName(int option) {
+  for (const struct option& each : kLongOptions)
+    if (each.name != nullptr && each.val == option) return std::string("--") + each.name;
+  return {};
+}
+
+// The option parser's complaint: `result` and `option` as it gave them, and
+// `element`, the argument it last took whole. A short option in a cluster
+// ("-zq") is named by `option`; only a long option's problems need `element`.
 std::string OptionProblem(int result, int option, std::string_view element) {
   const bool long_option = element.starts_with("--");
-  const std::string name(element.substr(0, element.find('=')));
   if (result == ':') {
-    if (long_option) return "option '" + name + "' requires an argument";
+    if (long_option) return "option '" + LongName(option) + "' requires an argument";
     return std::string("option requires an argument -- '") + static_cast<char>(option) + "'";
   }
-  if (long_option && option != 0) return "option '" + name + "' doesn't allow an argument";
-  if (long_option) return "unrecognized option '" + std::string(element) + "'";
+  // A long option given an argument it does not take is reported with its
+  // value; an unknown one, long or short, with none.
+  if (option == 'h' || option == kVersion) return "option '" + LongName(option) + "' doesn't allow an argument";
+  if (option == 0) return "unrecognized option '" + std::string(element) + "'";
   return std::string("invalid option -- '") + static_cast<char>(option) + "'";
 }
 
 Options ParseArguments(std::vector<std::string> arguments) {
-  static const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
-                                        {"format", required_argument, nullptr, 'f'},
-                                        {"help", no_argument, nullptr, 'h'},
-                                        {"version", no_argument, nullptr, 'V'},
-                                        {nullptr, 0, nullptr, 0}};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -91,7 +104,7 @@ Options ParseArguments(std::vector<std::string> arguments) {
         break;
       }
       case 'h': options.action = Action::Help; return options;
-      case 'V': options.action = Action::Version; return options;
+      case kVersion: options.action = Action::Version; return options;
       default: return UsageError(OptionProblem(result, optopt, argv[static_cast<std::size_t>(optind - 1)]));
     }
   }

@@ -4,16 +4,11 @@
 #include <array>
 
 #include "core/document_parts.h"
-#include "platform/file_io.h"
 
 namespace carcolor {
 
 DocumentOutput::DocumentOutput(OutputSink& sink, std::size_t batch_bytes) : sink_(sink), batch_bytes_(batch_bytes) {
-  const std::size_t size = std::max<std::size_t>(batch_bytes, 512) + 512;
-  // A batch fills fresh memory; its pages are cheaper asked for at once.
-  buffer_.reserve(size);
-  platform::ProvidePages(std::as_writable_bytes(std::span(buffer_.data(), buffer_.capacity())));
-  buffer_.resize(size);
+  buffer_.resize(std::max<std::size_t>(batch_bytes, 512) + 512);
 }
 
 void DocumentOutput::Flush() {

@@ -97,4 +97,37 @@ constexpr bool IsControl(char32_t code) {
 
 void AppendUtf8(std::string& out, char32_t code);
 
+// Calls `put` with each code point of UTF-8 text, such as a file name; each
+// longest part that is not UTF-8 gives one U+FFFD, as web browsers decode it.
+template <class Put>
+void DecodeUtf8(std::string_view text, Put put) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+      put(char32_t{lead});
+      ++at;
+      continue;
+    }
+    // How many bytes follow the lead, and the range the first of them keeps
+    // to: no overlong forms, no surrogates, nothing past U+10FFFF.
+    const std::size_t following = lead >= 0xC2 && lead < 0xE0   ? 1
+                                  : lead >= 0xE0 && lead < 0xF0 ? 2
+                                  : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                                : 0;
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    char32_t code = lead & (0x3F >> following);
+    std::size_t taken = 1;
+    while (taken <= following && at + taken < text.size()) {
+      const unsigned char next = byte(at + taken);
+      if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) break;
+      code = code << 6 | (next & 0x3F);
+      ++taken;
+    }
+    put(following > 0 && taken == following + 1 ? code : char32_t{0xFFFD});
+    at += taken;
+  }
+}
+
 }  // namespace carcolor

@@ -17,25 +17,34 @@ unsigned Expanded(unsigned component) {
   return (component * 255 + 15) / 31;
 }
 
+void AppendHtml(std::string& out, char32_t code) {
+  switch (code) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#39;"; break;
+    default:
+      // Control characters have no place in a page's text.
+      if (IsControl(code)) {
+        out += "\uFFFD";
+      } else {
+        AppendUtf8(out, code);
+      }
+  }
+}
+
+// A name from the files, as page text.
 std::string HtmlText(std::string_view bytes) {
   std::string out;
-  for (const char byte : bytes) {
-    const char32_t code = DecodeWindows1252(static_cast<unsigned char>(byte));
-    switch (code) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        // Control characters have no place in a page's text.
-        if (IsControl(code)) {
-          out += "\uFFFD";
-        } else {
-          AppendUtf8(out, code);
-        }
-    }
-  }
+  for (const char byte : bytes) AppendHtml(out, DecodeWindows1252(static_cast<unsigned char>(byte)));
+  return out;
+}
+
+// A file name as the system has it, UTF-8, as page text.
+std::string HtmlFileName(std::string_view name) {
+  std::string out;
+  DecodeUtf8(name, [&](char32_t code) { AppendHtml(out, code); });
   return out;
 }
 
@@ -146,7 +155,7 @@ class HtmlDocument final : public Document {
         out << (i == 0                  ? ""
                 : i + 1 == files.size() ? " and "
                                         : ", ")
-            << "<span class=\"file\">" << HtmlText(platform::FileNameOf(files[i].first)) << "</span> ("
+            << "<span class=\"file\">" << HtmlFileName(platform::FileNameOf(files[i].first)) << "</span> ("
             << files[i].second << ")";
       }
       out << ".</p>\n";

@@ -6,7 +6,7 @@ namespace carcolor {
 namespace {
 
 LoadResult Failed(Failure failure, std::string_view path) {
-  return {FileFailure(failure, path), std::nullopt};
+  return {FileFailure(failure, path), std::nullopt, std::nullopt};
 }
 
 }  // namespace
@@ -23,10 +23,11 @@ LoadResult LoadInput(std::string_view path, InputKind kind) {
   platform::Seek(file.Handle(), 0, platform::SeekOrigin::Start);
   const std::span<std::uint8_t> bytes = image->file_bytes();
   if (platform::Read(file.Handle(), std::as_writable_bytes(bytes)) != size) return Failed(Failure::Read, path);
+  const std::optional<platform::FileIdentity> identity = platform::IdentityOf(file.Handle());
   file.Close();
 
   if (!HasSignature(kind, bytes)) return Failed(Failure::UnknownType, path);
-  return {Outcome{}, std::move(image)};
+  return {Outcome{}, std::move(image), identity};
 }
 
 }  // namespace carcolor

@@ -7,11 +7,13 @@
 #include "core/car_files.h"
 #include "core/image.h"
 #include "core/outcome.h"
+#include "platform/file_io.h"
 
 namespace carcolor {
 
 struct LoadResult : Outcome {
-  std::optional<Image> image;  // when the load went through
+  std::optional<Image> image;                      // when the load went through
+  std::optional<platform::FileIdentity> identity;  // of the file it came from, when it is stored on a volume
 };
 
 // Opens the file without sharing, measures it, reads it with one read into

@@ -3,11 +3,12 @@
 #include <optional>
 
 #include "core/load.h"
-#include "platform/file_io.h"
 #include "platform/program_path.h"
 
 namespace carcolor {
 namespace {
+
+constexpr std::array kInputKinds = {InputKind::ColorText, InputKind::ColorData, InputKind::CarInfo};
 
 // Writes what each call brings with one file write.
 class FileSink final : public OutputSink {
@@ -24,17 +25,23 @@ class FileSink final : public OutputSink {
 
 }  // namespace
 
-Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& destination, std::size_t batch_bytes,
-                    const DocumentSources& sources) {
+Outcome WriteReport(const CarSet& set, const InputFiles& inputs, DocumentKind kind, const Destination& destination,
+                    std::size_t batch_bytes, const DocumentSources& sources) {
   const std::string name = destination.Name();
-  std::optional<platform::File> file;
-  if (destination.path) {
-    file.emplace(platform::CreateForWriting(*destination.path));
-    if (!file->IsOpen()) return FileFailure(Failure::Create, name);
+  platform::File output(destination.path ? platform::OpenForWriting(*destination.path) : platform::StandardOutput());
+  if (!output.IsOpen()) return FileFailure(destination.path ? Failure::Create : Failure::Write, name);
+  // The handle says what was opened: a path looked up again could by then
+  // name another file.
+  if (const auto identity = platform::IdentityOf(output.Handle())) {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      if (inputs[i] && platform::SameFile(*inputs[i], *identity)) return OutputIsInputFailure(name, kInputKinds[i]);
   }
-  FileSink sink(file ? file->Handle() : platform::StandardOutput());
+  if (destination.path && !platform::Empty(output.Handle())) return FileFailure(Failure::Create, name);
+
+  FileSink sink(output.Handle());
   const DocumentEnd end = WriteDocument(kind, set, sink, batch_bytes, sources);
   if (!end.written) return FileFailure(Failure::Write, name);
+  if (!output.Close()) return FileFailure(Failure::Write, name);
   if (end.walk.inconsistency) {
     const std::string shown =
         destination.path ? std::string(platform::FileNameOf(*destination.path)) : "Standard output";
@@ -44,23 +51,16 @@ Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& des
 }
 
 Outcome MakeReport(const ReportRequest& request) {
-  constexpr std::array kKinds = {InputKind::ColorText, InputKind::ColorData, InputKind::CarInfo};
   std::array<std::optional<Image>, 3> images;
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    LoadResult loaded = LoadInput(request.inputs[i], kKinds[i]);
+  InputFiles files;
+  for (std::size_t i = 0; i < kInputKinds.size(); ++i) {
+    LoadResult loaded = LoadInput(request.inputs[i], kInputKinds[i]);
     if (!loaded.ok()) return loaded;
     images[i] = std::move(loaded.image);
-  }
-  // Whatever path names it, an input is never written over.
-  if (request.output.path) {
-    if (const auto output = platform::IdentityOf(*request.output.path)) {
-      for (std::size_t i = 0; i < kKinds.size(); ++i)
-        if (platform::IdentityOf(request.inputs[i]) == output)
-          return OutputIsInputFailure(*request.output.path, kKinds[i]);
-    }
+    files[i] = loaded.identity;
   }
   const CarSet set{images[0]->view(), images[1]->view(), images[2]->view()};
-  return WriteReport(set, request.kind, request.output, kBatchBytes,
+  return WriteReport(set, files, request.kind, request.output, kBatchBytes,
                      {request.inputs[0], request.inputs[1], request.inputs[2]});
 }
 

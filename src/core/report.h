@@ -10,6 +10,7 @@
 #include "core/car_files.h"
 #include "core/document.h"
 #include "core/outcome.h"
+#include "platform/file_io.h"
 
 namespace carcolor {
 
@@ -23,10 +24,17 @@ struct Destination {
   std::string Name() const { return path.value_or("standard output"); }
 };
 
-// Writes the document of `set` to `destination`. On inconsistent data it
-// keeps what was written of the cars before the bad one.
-Outcome WriteReport(const CarSet& set, DocumentKind kind, const Destination& destination, std::size_t batch_bytes,
-                    const DocumentSources& sources = {});
+// The files a set was loaded from, colortext, colordata and carinfo, as
+// their loads found them: a document is never written over one of them.
+using InputFiles = std::array<std::optional<platform::FileIdentity>, 3>;
+
+// Writes the document of `set` to `destination`, unless the destination is
+// one of the input files, whatever names it; it is emptied only once that is
+// known. The document is written when its output is closed: a failure the
+// system reports only then is a failed write. On inconsistent data it keeps
+// what was written of the cars before the bad one.
+Outcome WriteReport(const CarSet& set, const InputFiles& inputs, DocumentKind kind, const Destination& destination,
+                    std::size_t batch_bytes, const DocumentSources& sources = {});
 
 struct ReportRequest {
   std::array<std::string, 3> inputs;  // colortext, colordata, carinfo

@@ -1,14 +1,19 @@
-// Run-time file routines on signed 32-bit handles and positions, where a
-// negative result means failure.
+// The system's file routines as the program uses them: open, seek, read,
+// write and close on signed 32-bit handles and positions, where a negative
+// result means failure; what tells one file from another; the system's
+// reason for the last failure; and the memory that file data is held in.
 //
-// A file is held without sharing while its handle is open: nobody else can
-// open or create it meanwhile (an exclusive lock on POSIX, share mode 0 on
-// Windows). Paths are UTF-8.
+// A regular file is held without sharing while its handle is open: nobody
+// else can open it meanwhile (an exclusive lock on POSIX, where the file
+// system has locks; share mode 0 on Windows). Pipes, terminals and devices
+// are not locked. Paths are UTF-8.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,12 +27,17 @@ using FileHandle = std::int32_t;
 enum class SeekOrigin { Start, End };
 
 // Opens an existing file for reading. Directories and files held by another
-// opener fail.
+// opener fail; opening never waits for a pipe's writer.
 FileHandle OpenForReading(std::string_view path);
 
-// Creates a file, or empties an existing one once it is held, and opens it
-// for reading and writing.
-FileHandle CreateForWriting(std::string_view path);
+// Opens a file for writing only, created when it is missing and not emptied:
+// the caller looks at what it opened (IdentityOf) before it empties it. A
+// pipe's open waits for its reader.
+FileHandle OpenForWriting(std::string_view path);
+
+// Empties a regular file opened for writing; a pipe, a terminal or a device
+// has nothing to empty. False on failure.
+bool Empty(FileHandle handle);
 
 // Returns the new position from the start; a position that does not fit in
 // 31 bits fails.
@@ -40,42 +50,45 @@ std::int32_t Read(FileHandle handle, std::span<std::byte> buffer);
 // was written, or -1 when nothing was.
 std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes);
 
-void Close(FileHandle handle);
+// False when the system reports a failure, which for a file just written
+// means that what was written may not all be there.
+bool Close(FileHandle handle);
 
 // The handle of standard output, for tools that write there.
 FileHandle StandardOutput();
 
-// What tells one file from another, whatever path names it.
+// What tells one stored file from another, whatever path names it.
 struct FileIdentity {
   std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  bool operator==(const FileIdentity&) const = default;
+  std::array<std::uint8_t, 16> file{};  // the file's number on its volume
 };
 
-// The file that `path` names, through links; none when it names no file.
-std::optional<FileIdentity> IdentityOf(std::string_view path);
+// True when both are the same file. An identity that is all zeros, as some
+// file systems give, is no file's.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  constexpr std::array<std::uint8_t, 16> kUnknown{};
+  return a.file != kUnknown && a.volume == b.volume && a.file == b.file;
+}
+
+// The file an open handle stands for, when it is stored on a volume (a
+// regular file or a disk); none for a pipe, a terminal or another device.
+std::optional<FileIdentity> IdentityOf(FileHandle handle);
 
 // The system's words for why the last routine above that failed on this
 // thread did, such as "No such file or directory"; empty when it gave none.
 std::string LastFailureReason();
 
-// Has the system provide the pages of fresh memory about to be written, in
-// one pass. Memory never touched takes a page fault per page where it is first
-// written, which on virtual machines costs more than the writing itself. Only
-// a hint, taken from kProvidePagesFrom bytes on and where the system has it;
-// `Read` gives it for its buffer.
-inline constexpr std::size_t kProvidePagesFrom = std::size_t{1} << 20;
-void ProvidePages(std::span<std::byte> memory) noexcept;
-
-// Memory to read a file into, uninitialised, freed when it goes out of scope.
-// Where the system has large pages, a buffer of a megabyte or more is made of
-// them: every page a process touches for the first time costs it a fault
-// (some microseconds each on virtual machines), and a file read whole touches
-// all of its pages.
+// Memory for file data, uninitialised, freed when it goes out of scope.
 class FileBuffer {
  public:
   // `size` bytes; none when memory runs out.
-  static std::optional<FileBuffer> Allocate(std::size_t size) noexcept;
+  static std::optional<FileBuffer> Allocate(std::size_t size) noexcept {
+    // The throwing new[] aborts under the sanitizer's allocator instead of
+    // throwing, so ask for a null instead.
+    std::unique_ptr<std::byte[]> data(new (std::nothrow) std::byte[size]);
+    if (data == nullptr) return std::nullopt;
+    return FileBuffer(std::move(data), size);
+  }
 
   // What is moved from holds no bytes.
   FileBuffer(FileBuffer&& other) noexcept : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
@@ -88,14 +101,9 @@ class FileBuffer {
   std::span<std::byte> bytes() const noexcept { return {data_.get(), size_}; }
 
  private:
-  struct Release {
-    std::size_t mapped = 0;  // bytes mapped for the buffer; 0 when it came from the heap
-    void operator()(std::byte* data) const noexcept;
-  };
-  FileBuffer(std::byte* data, std::size_t size, std::size_t mapped) noexcept
-      : data_(data, Release{mapped}), size_(size) {}
+  FileBuffer(std::unique_ptr<std::byte[]> data, std::size_t size) noexcept : data_(std::move(data)), size_(size) {}
 
-  std::unique_ptr<std::byte, Release> data_;
+  std::unique_ptr<std::byte[]> data_;
   std::size_t size_;
 };
 
@@ -109,9 +117,11 @@ class File {
 
   bool IsOpen() const noexcept { return handle_ >= 0; }
   FileHandle Handle() const noexcept { return handle_; }
-  void Close() noexcept {
-    if (handle_ >= 0) platform::Close(handle_);
+  // False when the system reports a failure.
+  bool Close() noexcept {
+    const bool closed = handle_ < 0 || platform::Close(handle_);
     handle_ = -1;
+    return closed;
   }
 
  private:

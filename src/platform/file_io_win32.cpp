@@ -1,8 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <new>
 
 #include "platform/file_io.h"
 #include "platform/windows_text.h"
@@ -35,16 +35,24 @@ FileHandle FromHandle(HANDLE handle) {
   return static_cast<FileHandle>(value);
 }
 
-// The path as the wide calls take it. One of MAX_PATH or more is made full
-// and given the prefix that lifts the limit; shorter ones, device names such
-// as NUL among them, pass as they are.
+// The path as the wide calls take it. Its full form decides: one of MAX_PATH
+// or more gets the prefix that lifts the limit, whatever the path typed was
+// (relative, drive-relative or full). Device paths (\\.\, which the full
+// form of a name such as NUL is too) and paths with the prefix pass as they
+// are.
 std::wstring SystemPath(std::string_view path) {
   std::wstring wide = Widen(path);
-  if (wide.size() < MAX_PATH || wide.starts_with(L"\\\\?\\")) return wide;
-  std::wstring full(32768, L'\0');
-  const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size()) return wide;
+  const auto as_is = [](const std::wstring& form) {
+    return form.starts_with(L"\\\\?\\") || form.starts_with(L"\\\\.\\");
+  };
+  if (as_is(wide)) return wide;
+  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
   full.resize(length);
+  if (full.size() < MAX_PATH || as_is(full)) return wide;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
@@ -57,14 +65,26 @@ FileHandle OpenWith(std::string_view path, DWORD access, DWORD disposition) {
       ::CreateFileW(SystemPath(path).c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+bool OnDisk(FileHandle handle) {
+  return ::GetFileType(ToHandle(handle)) == FILE_TYPE_DISK;
+}
+
 }  // namespace
 
 FileHandle OpenForReading(std::string_view path) {
   return OpenWith(path, GENERIC_READ, OPEN_EXISTING);
 }
 
-FileHandle CreateForWriting(std::string_view path) {
-  return OpenWith(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+FileHandle OpenForWriting(std::string_view path) {
+  return OpenWith(path, GENERIC_WRITE, OPEN_ALWAYS);
+}
+
+bool Empty(FileHandle handle) {
+  if (!OnDisk(handle)) return true;
+  const LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(ToHandle(handle), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(ToHandle(handle)))
+    return Failed(false);
+  return true;
 }
 
 std::int32_t Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
@@ -109,43 +129,36 @@ std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
   return static_cast<std::int32_t>(done);
 }
 
-std::optional<FileIdentity> IdentityOf(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return std::nullopt;
-  // No access asked for, so a file held without sharing still answers.
-  const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+// The volume's serial number and the file's 128-bit number where the system
+// has them (ReFS needs all 128 bits to tell files apart), otherwise the
+// 64-bit index.
+std::optional<FileIdentity> IdentityOf(FileHandle handle) {
+  if (!OnDisk(handle)) return std::nullopt;
+  FileIdentity identity;
+  FILE_ID_INFO id{};
+  if (::GetFileInformationByHandleEx(ToHandle(handle), FileIdInfo, &id, sizeof id)) {
+    identity.volume = id.VolumeSerialNumber;
+    std::copy(std::begin(id.FileId.Identifier), std::end(id.FileId.Identifier), identity.file.begin());
+    return identity;
+  }
   BY_HANDLE_FILE_INFORMATION information{};
-  const bool known = ::GetFileInformationByHandle(file, &information) != FALSE;
-  ::CloseHandle(file);
-  if (!known) return std::nullopt;
-  return FileIdentity{information.dwVolumeSerialNumber,
-                      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  if (!::GetFileInformationByHandle(ToHandle(handle), &information)) return std::nullopt;
+  identity.volume = information.dwVolumeSerialNumber;
+  const std::uint64_t index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  for (std::size_t byte = 0; byte < sizeof index; ++byte)
+    identity.file[byte] = static_cast<std::uint8_t>(index >> (8 * byte));
+  return identity;
 }
 
-// Windows provides fresh pages on first touch only.
-void ProvidePages(std::span<std::byte>) noexcept {}
-
-void Close(FileHandle handle) {
-  ::CloseHandle(ToHandle(handle));
+bool Close(FileHandle handle) {
+  if (!::CloseHandle(ToHandle(handle))) return Failed(false);
+  return true;
 }
 
 FileHandle StandardOutput() {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == INVALID_HANDLE_VALUE || output == nullptr) return Failed(-1, ERROR_INVALID_HANDLE);
   return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(output));
-}
-
-// Large pages need a privilege that programs are not given by default, so
-// every buffer comes from the heap.
-std::optional<FileBuffer> FileBuffer::Allocate(std::size_t size) noexcept {
-  std::byte* data = new (std::nothrow) std::byte[size];
-  if (data == nullptr) return std::nullopt;
-  return FileBuffer(data, size, 0);
-}
-
-void FileBuffer::Release::operator()(std::byte* data) const noexcept {
-  delete[] data;
 }
 
 std::string LastFailureReason() {

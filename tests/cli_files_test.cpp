@@ -1,0 +1,289 @@
+// carcolor-report and the files it is given as the system has them: standard
+// output onto an input, a link put in the output's place while it is opened,
+// pipes, devices, write-only files, file systems without locks, failed
+// closes. Where the system must misbehave on cue, strace makes it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "in_memory_report.h"
+#include "large_set.h"
+#include "process.h"
+#include "test_files.h"
+#include "tool.h"
+
+namespace carcolor {
+namespace {
+
+using testing::ChildProcess;
+using testing::Command;
+using testing::kTool;
+using testing::ReadFile;
+using testing::RunProcess;
+using testing::SampleInputs;
+using testing::SampleReport;
+using testing::TempDir;
+using testing::WithoutPrivileges;
+using testing::WriteFile;
+
+const std::string kStrace = "/usr/bin/strace";
+
+// The sample set copied into `dir`, so that a test may try to write over it.
+std::vector<std::string> CopySample(const TempDir& dir) {
+  const std::vector<std::string> inputs = {dir / "set.cclatain", dir / "set.carcolor", dir / "set.carinfo"};
+  for (std::size_t i = 0; i < 3; ++i) WriteFile(inputs[i], ReadFile(SampleInputs()[i]));
+  return inputs;
+}
+
+void ExpectUnchanged(const std::vector<std::string>& inputs) {
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(inputs[i]), ReadFile(SampleInputs()[i])) << inputs[i];
+}
+
+const char* const kKinds[] = {"colortext", "colordata", "carinfo"};
+
+// `command` run by a shell that gives it `redirection` (such as ">> FILE").
+testing::ProcessResult RunRedirected(const std::vector<std::string>& command, const std::string& redirection,
+                                     const std::vector<std::string>& extra_env = {}) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection};
+  argv.insert(argv.end(), command.begin(), command.end());
+  return RunProcess(argv, extra_env);
+}
+
+TEST(CarcolorReportFiles, StandardOutputOntoAnInputIsRefused) {
+  TempDir dir;
+  const auto inputs = CopySample(dir);
+  struct Output {
+    std::vector<std::string> options;
+    std::string name;  // as the message names it
+  } const outputs[] = {
+      {{}, "standard output"}, {{"-o", "-"}, "standard output"}, {{"-o", "/dev/stdout"}, "/dev/stdout"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (const std::string redirection : {">>", "1<>"}) {
+      for (const Output& output : outputs) {
+        SCOPED_TRACE(::testing::PrintToString(output.options) + " " + redirection + " " + kKinds[i]);
+        const auto result = RunRedirected(Command(output.options, inputs), redirection + " '" + inputs[i] + "'");
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, output.name + " is the " + kKinds[i] + " input file; nothing was written\n");
+        ExpectUnchanged(inputs);
+      }
+    }
+  }
+  // Any other file takes the report as the shell opened it: appended to.
+  WriteFile(dir / "log", std::string("earlier\n"));
+  const auto appended = RunRedirected(Command({}, inputs), ">> '" + dir / "log" + "'");
+  EXPECT_EQ(appended.exit_code, 0) << appended.err;
+  EXPECT_EQ(ReadFile(dir / "log"), "earlier\n" + SampleReport());
+}
+
+// The tool under strace with `options`, which make the system misbehave on
+// cue; the sanitizer's leak check cannot run under a tracer.
+std::vector<std::string> UnderStrace(const std::vector<std::string>& options, const std::vector<std::string>& tool) {
+  std::vector<std::string> argv = {kStrace, "-f", "-qq", "-o", "/dev/null"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.emplace_back("--");
+  argv.insert(argv.end(), tool.begin(), tool.end());
+  return argv;
+}
+std::vector<std::string> TracedEnvironment() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
+}
+
+// What a process's file in /proc says, or nothing once the process is gone.
+std::string ProcessFile(pid_t process, const std::string& name) {
+  const int fd = ::open(("/proc/" + std::to_string(process) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
+// The child of `parent` that runs the tool, once there is one; the tracer
+// starts short-lived children of its own before it.
+pid_t ToolUnder(pid_t parent) {
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::istringstream children(ProcessFile(parent, "task/" + std::to_string(parent) + "/children"));
+    for (pid_t child = 0; children >> child;)
+      if (ProcessFile(child, "cmdline").starts_with(kTool + std::string(1, '\0'))) return child;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}
+
+// Whether `process` is held by its tracer at the start of an open for
+// writing: openat (257 on x86-64) with O_CREAT and write access in its flags.
+bool HeldAtOpenForWriting(pid_t process) {
+  std::istringstream status(ProcessFile(process, "status"));
+  std::istringstream syscall(ProcessFile(process, "syscall"));
+  std::string line, state;
+  while (std::getline(status, line))
+    if (line.starts_with("State:")) state = line;
+  long number = -1;
+  std::string directory, path, flags;
+  if (!(syscall >> number >> directory >> path >> flags)) return false;
+  const unsigned long open_flags = std::stoul(flags, nullptr, 16);
+  return state.find("(tracing stop)") != std::string::npos && number == 257 && (open_flags & 0x40) != 0 &&
+         (open_flags & 3) != 0;
+}
+
+TEST(CarcolorReportFiles, ALinkPutInTheOutputsPlaceWhileItIsOpenedIsRefused) {
+  if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+  TempDir dir;
+  const auto inputs = CopySample(dir);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kKinds[i]);
+    const std::string output = dir / "colors.txt";
+    WriteFile(output, std::string("an earlier report"));
+    // The output's open is held for two seconds; the link goes in meanwhile.
+    ChildProcess traced(UnderStrace({"-P", output, "-e", "trace=openat", "-e", "inject=openat:delay_enter=2000000"},
+                                    Command({"-o", output}, inputs)),
+                        TracedEnvironment());
+    const pid_t tool = ToolUnder(traced.pid());
+    ASSERT_NE(tool, 0);
+    bool held = false;
+    for (int tries = 0; tries < 5000 && !held; ++tries) {
+      held = HeldAtOpenForWriting(tool);
+      if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(held) << "the tool never came to the output's open";
+    std::filesystem::remove(output);
+    std::filesystem::create_symlink(inputs[i], output);
+    const auto result = traced.Wait();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, output + " is the " + kKinds[i] + " input file; nothing was written\n");
+    ExpectUnchanged(inputs);
+    std::filesystem::remove(output);
+  }
+}
+
+TEST(CarcolorReportFiles, APipeGetsTheWholeReportOnceItsReaderComesAndAReaderThatLeavesEndsTheTool) {
+  TempDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  // The tool waits for its reader, however late.
+  ChildProcess writer(Command({"-o", pipe}, SampleInputs()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto read = RunProcess({"/usr/bin/timeout", "20", "/bin/cat", pipe});
+  const auto written = writer.Wait();
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_EQ(read.out, SampleReport());
+
+  // A report much larger than the pipe holds, and a reader that takes ten
+  // bytes and goes: the tool ends, not with success, and does not wait on
+  // (a minute is far more than it takes).
+  const auto inputs = testing::WriteSet(dir, testing::BuildLargeSet({.cars = 100, .last_car_colours = 50'000}));
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-o", pipe}, {"-f", "html", "-o", pipe}}) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    std::vector<std::string> bounded = Command(options, inputs);
+    bounded.insert(bounded.begin(), {"/usr/bin/timeout", "-s", "KILL", "60"});
+    ChildProcess large(bounded);
+    {
+      std::ifstream reader(pipe, std::ios::binary);
+      char ten[10];
+      ASSERT_TRUE(reader.read(ten, sizeof ten));
+    }
+    const auto ended = large.Wait();
+    EXPECT_NE(ended.exit_code, 0);
+    EXPECT_NE(ended.exit_code, 137) << "the tool did not end";
+    if (ended.exit_code == 1) {
+      EXPECT_EQ(ended.err, pipe + " - File Write Error: Broken pipe\n");
+    }
+  }
+}
+
+TEST(CarcolorReportFiles, DevicesAreNeitherLockedNorEmptied) {
+  TempDir dir;
+  // Another program holds /dev/null: a device is nobody's to hold.
+  const int held = ::open("/dev/null", O_WRONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const auto inputs = testing::WriteSet(dir, testing::BuildLargeSet({.cars = 100, .last_car_colours = 200'000}));
+  {
+    // Two runs at once into the same device.
+    ChildProcess first(Command({"-o", "/dev/null"}, inputs));
+    ChildProcess second(Command({"-f", "html", "-o", "/dev/null"}, inputs));
+    const auto first_result = first.Wait();
+    const auto second_result = second.Wait();
+    EXPECT_EQ(first_result.exit_code, 0) << first_result.err;
+    EXPECT_EQ(second_result.exit_code, 0) << second_result.err;
+  }
+  // /dev/stdout where standard output is a file: that file, reopened.
+  const auto to_stdout = RunRedirected(Command({"-o", "/dev/stdout"}, SampleInputs()), "> '" + dir / "out" + "'");
+  EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+  EXPECT_EQ(ReadFile(dir / "out"), SampleReport());
+  ::close(held);
+}
+
+TEST(CarcolorReportFiles, AWriteOnlyFileIsWritten) {
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string output = dir / "write-only.txt";
+  WriteFile(output, std::string(500, 'x'));
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(output.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(output.c_str(), 0200), 0);
+  const auto result = RunProcess(Command({"-o", output}, SampleInputs()), {}, WithoutPrivileges);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ::chmod(output.c_str(), 0600);
+  EXPECT_EQ(ReadFile(output), SampleReport());
+}
+
+TEST(CarcolorReportFiles, FileSystemsThatCannotLockAreReadAndWrittenWithoutTheLock) {
+  if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+  TempDir dir;
+  const testing::TestSet set = testing::BuildLargeSet({.cars = 300, .last_car_colours = 3000});
+  const auto inputs = testing::WriteSet(dir, set);
+  const std::string expected = testing::RunReport(set).text;
+  // NFS refuses a file opened for reading its emulated lock (EBADF); others
+  // have no locks (ENOLCK) or none of this kind.
+  for (const std::string error : {"EBADF", "ENOLCK", "EOPNOTSUPP", "EINVAL"}) {
+    SCOPED_TRACE(error);
+    const auto to_stdout =
+        RunProcess(UnderStrace({"-e", "inject=flock:error=" + error}, Command({}, inputs)), TracedEnvironment());
+    EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+    EXPECT_TRUE(to_stdout.out == expected);
+    const auto to_file = RunProcess(
+        UnderStrace({"-e", "inject=flock:error=" + error}, Command({"-o", dir / "out"}, inputs)), TracedEnvironment());
+    EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_TRUE(ReadFile(dir / "out") == expected);
+  }
+  // Any other failure of the lock is the open's.
+  const auto failed =
+      RunProcess(UnderStrace({"-e", "inject=flock:error=EIO"}, Command({}, inputs)), TracedEnvironment());
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.err, inputs[0] + " - File Open Error: Input/output error\n");
+}
+
+TEST(CarcolorReportFiles, AFailedCloseIsAFailedWrite) {
+  if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+  TempDir dir;
+  const std::string output = dir / "colors.txt";
+  const auto to_file = RunProcess(UnderStrace({"-P", output, "-e", "trace=close", "-e", "inject=close:error=EIO"},
+                                              Command({"-o", output}, SampleInputs())),
+                                  TracedEnvironment());
+  EXPECT_EQ(to_file.exit_code, 1);
+  EXPECT_EQ(to_file.err, output + " - File Write Error: Input/output error\n");
+
+  // Standard output onto a file is closed and checked too.
+  const auto to_stdout = RunRedirected(
+      UnderStrace({"-P", output, "-e", "trace=close", "-e", "inject=close:error=EIO"}, Command({}, SampleInputs())),
+      "> '" + output + "'", TracedEnvironment());
+  EXPECT_EQ(to_stdout.exit_code, 1);
+  EXPECT_EQ(to_stdout.err, "standard output - File Write Error: Input/output error\n");
+  EXPECT_EQ(ReadFile(output), SampleReport());
+}
+
+}  // namespace
+}  // namespace carcolor
