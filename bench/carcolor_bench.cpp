@@ -1,7 +1,13 @@
-// Report and load speed, and the command-line tool's peak memory, each
-// against the floor that the same work cannot go below.
+// How fast and in how much memory the documents are made, each against the
+// floor that the same work cannot go below: in the process (the report's
+// writes, its lines, a load) and as the tool runs (every format against cat
+// of its own bytes, and its peak memory).
+//   carcolor_bench [--tool=PATH] [--rounds=N] [benchmark options]
+// --tool measures another build of carcolor-report as a process, so that
+// builds can be compared in turn in the same hour.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -17,6 +23,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/document.h"
@@ -24,23 +31,48 @@
 #include "core/report.h"
 #include "large_set.h"
 
+extern char** environ;
+
 namespace {
 
+using carcolor::DocumentKind;
+
+struct Format {
+  DocumentKind kind;
+  const char* name;
+  double target;  // the tool's time against cat's, at most
+};
+constexpr Format kFormats[] = {{DocumentKind::Text, "text", 1.2},
+                               {DocumentKind::Csv, "csv", 2.0},
+                               {DocumentKind::Json, "json", 2.0},
+                               {DocumentKind::Html, "html", 2.0}};
+
+constexpr double kLineTarget = 5e-9;  // seconds a colour line, in the process
+constexpr double kMemoryTarget = 4;   // MiB above the inputs, at most
+
 struct Fixture {
+  std::string tool = CARCOLOR_REPORT_BINARY;
+  int rounds = 15;
   std::filesystem::path dir;
-  std::string text_path, data_path, info_path, big_path, out_path, report_path;
+  std::string text_path, data_path, info_path, big_path, out_path;
   std::size_t input_bytes = 0;
   carcolor::LoadResult text, data, info;
-  std::string report;                  // the whole report, as one ready buffer
-  std::vector<std::size_t> line_ends;  // where each of its lines ends
-  std::vector<char> ready;             // touched once, for the bare read
+  std::string report;                         // the text report, as the tool writes it
+  std::map<DocumentKind, std::size_t> sizes;  // of each format's bytes
+  std::vector<std::size_t> line_ends;         // where each line of the text report ends
+  std::size_t lines = 0;
+  std::vector<char> ready;  // touched once, for the bare read
   carcolor::CarSet set() const { return {text.image->view(), data.image->view(), info.image->view()}; }
+  std::string ReportPath(const Format& format) const { return (dir / ("report." + std::string(format.name))).string(); }
 };
 Fixture* fixture = nullptr;
 
+// Writes a file and waits until it is on the disk, so that its write-back
+// does not fall into a measurement.
 void WriteBytes(const std::string& path, const void* bytes, std::size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr || std::fwrite(bytes, 1, size, file) != size || std::fclose(file) != 0) {
+  if (file == nullptr || std::fwrite(bytes, 1, size, file) != size || std::fflush(file) != 0 ||
+      ::fsync(::fileno(file)) != 0 || std::fclose(file) != 0) {
     std::perror(path.c_str());
     std::exit(1);
   }
@@ -48,15 +80,25 @@ void WriteBytes(const std::string& path, const void* bytes, std::size_t size) {
 
 class CollectingSink final : public carcolor::OutputSink {
  public:
-  explicit CollectingSink(Fixture& f) : f_(f) {}
-  bool Write(std::string_view line) override {
-    f_.report.append(line);
-    f_.line_ends.push_back(f_.report.size());
+  explicit CollectingSink(std::string& bytes, std::vector<std::size_t>* ends = nullptr) : bytes_(bytes), ends_(ends) {}
+  bool Write(std::string_view piece) override {
+    bytes_.append(piece);
+    if (ends_ != nullptr) ends_->push_back(bytes_.size());
     return true;
   }
 
  private:
-  Fixture& f_;
+  std::string& bytes_;
+  std::vector<std::size_t>* ends_;
+};
+
+// Takes the bytes and does nothing with them.
+class DiscardingSink final : public carcolor::OutputSink {
+ public:
+  bool Write(std::string_view piece) override {
+    benchmark::DoNotOptimize(piece.data());
+    return true;
+  }
 };
 
 int OpenTruncated(const std::string& path) {
@@ -76,18 +118,19 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 // 1. One file write per line, as the window writes the report.
 void ReportPerLineWrite(benchmark::State& state) {
   for (auto _ : state) {
-    const auto written = carcolor::WriteReport(fixture->set(), {}, carcolor::DocumentKind::Text,
+    const auto written = carcolor::WriteReport(fixture->set(), {}, DocumentKind::Text,
                                                carcolor::Destination::File(fixture->out_path), carcolor::kWritePerLine);
     if (!written.ok()) state.SkipWithError("report failed");
   }
 }
 
 void FloorPerLineWrite(benchmark::State& state) {
+  const std::string& report = fixture->report;
   for (auto _ : state) {
     const int fd = OpenTruncated(fixture->out_path);
     std::size_t start = 0;
     for (const std::size_t end : fixture->line_ends) {
-      if (::write(fd, fixture->report.data() + start, end - start) != static_cast<ssize_t>(end - start))
+      if (::write(fd, report.data() + start, end - start) != static_cast<ssize_t>(end - start))
         state.SkipWithError("write failed");
       start = end;
     }
@@ -98,23 +141,24 @@ void FloorPerLineWrite(benchmark::State& state) {
 // 2. The command-line tool's report, in its batches.
 void ReportBuffered(benchmark::State& state) {
   for (auto _ : state) {
-    const auto written = carcolor::WriteReport(fixture->set(), {}, carcolor::DocumentKind::Text,
+    const auto written = carcolor::WriteReport(fixture->set(), {}, DocumentKind::Text,
                                                carcolor::Destination::File(fixture->out_path), carcolor::kBatchBytes);
     if (!written.ok()) state.SkipWithError("report failed");
   }
 }
 
 void FloorOneBuffer(benchmark::State& state) {
+  const std::string& report = fixture->report;
   for (auto _ : state) {
     const int fd = OpenTruncated(fixture->out_path);
-    if (!WriteAll(fd, fixture->report.data(), fixture->report.size())) state.SkipWithError("write failed");
+    if (!WriteAll(fd, report.data(), report.size())) state.SkipWithError("write failed");
     ::close(fd);
   }
 }
 
 // 3. A 512 MiB input into a fresh image, against a bare read into fresh
-// memory got the cheapest way, and against a bare read into memory that is
-// already there.
+// memory got the cheapest way (mapped and provided in one call), and against
+// a bare read into memory that is already there.
 bool ReadWhole(const std::string& path, char* buffer, std::size_t size) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   std::size_t done = 0;
@@ -154,16 +198,94 @@ void FloorReadReady(benchmark::State& state) {
   }
 }
 
-// 4. Peak resident memory of carcolor-report on the large set, in bytes.
-// The kernel's rusage figure would count this process's pages, which the
-// child shares until it runs the tool, so the child's own high-water mark is
-// read from /proc as it exits, while it is held at its exit by the tracer.
-long PeakResidentOfTool() {
+// 4. The text report's lines built in the process, into a sink that takes
+// them and does nothing, against copying the same bytes in the same batches.
+void ReportLines(benchmark::State& state) {
+  for (auto _ : state) {
+    DiscardingSink sink;
+    if (!carcolor::WriteDocument(DocumentKind::Text, fixture->set(), sink, carcolor::kBatchBytes).written)
+      state.SkipWithError("report failed");
+  }
+}
+
+void FloorCopyLines(benchmark::State& state) {
+  const std::string& report = fixture->report;
+  std::vector<char> batch(carcolor::kBatchBytes);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < report.size(); at += batch.size()) {
+      const std::size_t size = std::min(batch.size(), report.size() - at);
+      std::memcpy(batch.data(), report.data() + at, size);
+      benchmark::DoNotOptimize(batch.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+
+// 5 and 6. The tool as a process, writing a format of the large set to a
+// file, against cat copying the same bytes to a file: run in turn, each
+// going first every other round, the median of each. Both write over an
+// earlier output of the same size, as a shell's redirection does. Its peak
+// memory, the high-water mark the kernel keeps of it, is read as it exits,
+// held there by this process as its tracer: the rusage figure would count
+// the pages the child shares with this process until it runs the tool.
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+double SecondsOfRun(const std::vector<std::string>& argv, const std::string& stdout_path) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!stdout_path.empty())
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+  int status = 0;
+  if (spawned == 0) ::waitpid(child, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(argv[0] + " failed");
+  return seconds;
+}
+
+std::vector<std::string> ToolCommand(const Fixture& f, const Format& format) {
+  return {f.tool, "-f", format.name, "-o", f.out_path, f.text_path, f.data_path, f.info_path};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::pair<double, double> ToolAgainstCat(const Fixture& f, const Format& format) {
+  const std::vector<std::string> tool = ToolCommand(f, format);
+  const std::vector<std::string> cat = {"/bin/cat", f.ReportPath(format)};
+  const std::string cat_out = f.out_path + ".cat";
+  SecondsOfRun(tool, "");
+  SecondsOfRun(cat, cat_out);
+  std::vector<double> tool_seconds, cat_seconds;
+  for (int round = 0; round < f.rounds; ++round) {
+    if (round % 2 == 0) tool_seconds.push_back(SecondsOfRun(tool, ""));
+    cat_seconds.push_back(SecondsOfRun(cat, cat_out));
+    if (round % 2 == 1) tool_seconds.push_back(SecondsOfRun(tool, ""));
+  }
+  std::filesystem::remove(cat_out);
+  return {Median(tool_seconds), Median(cat_seconds)};
+}
+
+long PeakResidentOfTool(const Fixture& f, const Format& format) {
+  const std::vector<std::string> command = ToolCommand(f, format);
   const pid_t child = ::fork();
   if (child == 0) {
     ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    ::execl(CARCOLOR_REPORT_BINARY, "carcolor-report", "-o", fixture->out_path.c_str(), fixture->text_path.c_str(),
-            fixture->data_path.c_str(), fixture->info_path.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
@@ -181,62 +303,8 @@ long PeakResidentOfTool() {
     }
     ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak < 0) {
-    std::fprintf(stderr, "carcolor-report failed on the large set\n");
-    std::exit(1);
-  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak < 0) Fail("carcolor-report failed on the large set");
   return peak;
-}
-
-// 5. The tool as a process, from its start to its end, writing the report of
-// the large set to a file, against cat copying the same report bytes to a
-// file: run in turn, the median of each. Both write over an earlier output
-// of the same size, as a shell's redirection does.
-double SecondsOfRun(const std::vector<std::string>& argv, const std::string& stdout_path) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (!stdout_path.empty()) {
-      const int out = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(126);
-      ::close(out);
-    }
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
-    std::exit(1);
-  }
-  return seconds;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::pair<double, double> ToolAgainstCat(const Fixture& f, int rounds) {
-  const std::vector<std::string> tool = {
-      CARCOLOR_REPORT_BINARY, "-o", f.out_path, f.text_path, f.data_path, f.info_path};
-  const std::vector<std::string> cat = {"/bin/cat", f.report_path};
-  const std::string cat_out = f.out_path + ".cat";
-  SecondsOfRun(tool, "");
-  SecondsOfRun(cat, cat_out);
-  std::vector<double> tool_seconds, cat_seconds;
-  for (int round = 0; round < rounds; ++round) {
-    // In turn, each going first every other round.
-    if (round % 2 == 0) tool_seconds.push_back(SecondsOfRun(tool, ""));
-    cat_seconds.push_back(SecondsOfRun(cat, cat_out));
-    if (round % 2 == 1) tool_seconds.push_back(SecondsOfRun(tool, ""));
-  }
-  return {Median(tool_seconds), Median(cat_seconds)};
 }
 
 // Keeps each run's time per iteration, by name, beside the usual output.
@@ -265,8 +333,7 @@ void SetUpLargeSet(Fixture& f) {
   f.data_path = (f.dir / "large.carcolor").string();
   f.info_path = (f.dir / "large.carinfo").string();
   f.big_path = (f.dir / "big.carcolor").string();
-  f.out_path = (f.dir / "colors.txt").string();
-  f.report_path = (f.dir / "report.txt").string();
+  f.out_path = (f.dir / "out").string();
 
   const auto set = carcolor::testing::BuildLargeSet({});
   WriteBytes(f.text_path, set.colortext.data(), set.colortext.size());
@@ -276,13 +343,18 @@ void SetUpLargeSet(Fixture& f) {
   f.text = carcolor::LoadInput(f.text_path, carcolor::InputKind::ColorText);
   f.data = carcolor::LoadInput(f.data_path, carcolor::InputKind::ColorData);
   f.info = carcolor::LoadInput(f.info_path, carcolor::InputKind::CarInfo);
-  CollectingSink collect(f);
-  if (!carcolor::WriteDocument(carcolor::DocumentKind::Text, f.set(), collect, carcolor::kWritePerLine).written) {
-    std::fprintf(stderr, "the large set does not walk\n");
-    std::exit(1);
+  for (const Format& format : kFormats) {
+    std::string bytes;
+    const bool text = format.kind == DocumentKind::Text;
+    CollectingSink collect(bytes, text ? &f.line_ends : nullptr);
+    const carcolor::DocumentSources sources{f.text_path, f.data_path, f.info_path};
+    if (!carcolor::WriteDocument(format.kind, f.set(), collect, carcolor::kWritePerLine, sources).written)
+      Fail("the large set does not walk");
+    WriteBytes(f.ReportPath(format), bytes.data(), bytes.size());
+    f.sizes[format.kind] = bytes.size();
+    if (text) f.report = std::move(bytes);
   }
-
-  WriteBytes(f.report_path, f.report.data(), f.report.size());
+  f.lines = f.line_ends.size();
 }
 
 void SetUpBigFile(Fixture& f) {
@@ -296,25 +368,47 @@ void SetUpBigFile(Fixture& f) {
   ReadWhole(f.big_path, f.ready.data(), kBig);
 }
 
+// Takes this program's own options out of the arguments.
+void ReadOptions(Fixture& f, std::vector<char*>& args) {
+  for (auto at = args.begin() + 1; at != args.end();) {
+    const std::string_view arg = *at;
+    if (arg.starts_with("--tool=")) {
+      f.tool = std::string(arg.substr(7));
+    } else if (arg.starts_with("--rounds=")) {
+      f.rounds = std::max(1, std::atoi(arg.substr(9).data()));
+    } else {
+      ++at;
+      continue;
+    }
+    at = args.erase(at);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  Fixture f;
+  fixture = &f;
   std::vector<char*> args(argv, argv + argc);
+  ReadOptions(f, args);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave.data());  // a flag given later still wins
   int arg_count = static_cast<int>(args.size());
   benchmark::Initialize(&arg_count, args.data());
-  Fixture f;
-  fixture = &f;
   SetUpLargeSet(f);
+  std::printf("large set: %zu cars, %zu lines, %zu input bytes; tool %s\n", carcolor::testing::LargeSetSize{}.cars,
+              f.lines, f.input_bytes, f.tool.c_str());
+
   // The tool as a process first: what the bench allocates and frees for its
   // 512 MiB file is memory that a virtual machine's host takes back, and the
-  // next program to ask for large pages has them faulted in again.
-  const long peak = PeakResidentOfTool();
-  const auto [tool_seconds, cat_seconds] = ToolAgainstCat(f, 21);
+  // processes that come next get it back one fault at a time.
+  std::map<DocumentKind, std::pair<double, double>> process_seconds;
+  std::map<DocumentKind, long> peaks;
+  for (const Format& format : kFormats) {
+    peaks[format.kind] = PeakResidentOfTool(f, format);
+    process_seconds[format.kind] = ToolAgainstCat(f, format);
+  }
   SetUpBigFile(f);
-  std::printf("large set: %zu cars, %zu lines, %zu input bytes, report %zu bytes\n",
-              carcolor::testing::LargeSetSize{}.cars, f.line_ends.size(), f.input_bytes, f.report.size());
 
   // Each case against its floor, five times over in random order so that the
   // machine's drift falls on both; the median of the five stands.
@@ -327,6 +421,8 @@ int main(int argc, char** argv) {
       {"LoadLarge", LoadLarge},
       {"FloorReadFresh", FloorReadFresh},
       {"FloorReadReady", FloorReadReady},
+      {"ReportLines", ReportLines},
+      {"FloorCopyLines", FloorCopyLines},
   };
   for (const auto& [name, run] : cases)
     benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -336,6 +432,19 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(f.dir, ignored);
 
+  bool all_met = true;
+  const auto row = [&](const std::string& what, const std::string& measured, const std::string& floor,
+                       const std::string& ratio, const std::string& target, bool met) {
+    all_met = all_met && met;
+    std::printf("%-56s %11s %11s %8s %7s%s\n", what.c_str(), measured.c_str(), floor.c_str(), ratio.c_str(),
+                target.c_str(), met ? "" : "  MISSED");
+  };
+  const auto format = [](const char* pattern, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, pattern, value);
+    return std::string(text);
+  };
+  std::printf("\n%-56s %11s %11s %8s %7s\n", "case", "measured", "floor", "ratio", "target");
   struct Ratio {
     const char* what;
     const char* measured;
@@ -343,32 +452,43 @@ int main(int argc, char** argv) {
     double target;
   };
   const Ratio ratios[] = {
-      {"report, one write per line vs bare per-line writes", "ReportPerLineWrite", "FloorPerLineWrite", 1.10},
-      {"buffered report vs one write of a ready buffer", "ReportBuffered", "FloorOneBuffer", 1.5},
-      {"load of 512 MiB vs bare read into fresh memory", "LoadLarge", "FloorReadFresh", 1.05},
+      {"1. report, one write per line vs bare per-line writes", "ReportPerLineWrite", "FloorPerLineWrite", 1.10},
+      {"2. buffered report vs one write of a ready buffer", "ReportBuffered", "FloorOneBuffer", 1.5},
+      {"3. load of 512 MiB vs bare read into fresh memory", "LoadLarge", "FloorReadFresh", 1.05},
   };
-  bool all_met = true;
-  std::printf("\n%-54s %10s %10s %7s %7s\n", "case", "time", "floor", "ratio", "target");
   for (const Ratio& r : ratios) {
     if (!reporter.seconds.contains(r.measured) || !reporter.seconds.contains(r.floor)) continue;
     const double measured = reporter.seconds[r.measured], floor = reporter.seconds[r.floor];
-    const double ratio = measured / floor;
-    all_met = all_met && ratio <= r.target;
-    std::printf("%-54s %8.2fms %8.2fms %7.3f %7.2f%s\n", r.what, measured * 1e3, floor * 1e3, ratio, r.target,
-                ratio <= r.target ? "" : "  MISSED");
+    row(r.what, format("%.2fms", measured * 1e3), format("%.2fms", floor * 1e3), format("%.3f", measured / floor),
+        format("%.2f", r.target), measured / floor <= r.target);
   }
-  const double process_ratio = tool_seconds / cat_seconds;
-  all_met = all_met && process_ratio <= 1.3;
-  std::printf("%-54s %8.2fms %8.2fms %7.3f %7.2f%s\n", "carcolor-report process vs cat of its report, to a file",
-              tool_seconds * 1e3, cat_seconds * 1e3, process_ratio, 1.3, process_ratio <= 1.3 ? "" : "  MISSED");
-  if (reporter.seconds.contains("FloorReadReady"))
-    std::printf("%-54s %8.2fms %8.2fms %7.3f %7s\n", "  for reference: vs bare read into a ready buffer",
-                reporter.seconds["LoadLarge"] * 1e3, reporter.seconds["FloorReadReady"] * 1e3,
-                reporter.seconds["LoadLarge"] / reporter.seconds["FloorReadReady"], "-");
+  if (reporter.seconds.contains("LoadLarge") && reporter.seconds.contains("FloorReadReady")) {
+    // Fresh memory costs what the system makes it cost; reported, no target.
+    const double load = reporter.seconds["LoadLarge"], ready = reporter.seconds["FloorReadReady"];
+    row("   for reference: vs bare read into a ready buffer", format("%.2fms", load * 1e3),
+        format("%.2fms", ready * 1e3), format("%.3f", load / ready), "-", true);
+  }
+  if (reporter.seconds.contains("ReportLines") && reporter.seconds.contains("FloorCopyLines")) {
+    const double lines = reporter.seconds["ReportLines"] / static_cast<double>(f.lines);
+    const double copy = reporter.seconds["FloorCopyLines"] / static_cast<double>(f.lines);
+    row("4. text lines in the process vs memcpy of their bytes", format("%.2fns", lines * 1e9),
+        format("%.2fns", copy * 1e9), format("%.3f", lines / copy), format("%.0fns", kLineTarget * 1e9),
+        lines <= kLineTarget);
+  }
   const double inputs_mib = static_cast<double>(f.input_bytes) / (1 << 20);
-  const double peak_mib = static_cast<double>(peak) / (1 << 20);
-  all_met = all_met && peak_mib <= inputs_mib + 4;
-  std::printf("%-54s %8.2fMiB %7.2fMiB %+6.2fMiB %5s%s\n", "carcolor-report peak resident vs its inputs", peak_mib,
-              inputs_mib, peak_mib - inputs_mib, "+4", peak_mib <= inputs_mib + 4 ? "" : "  MISSED");
+  for (const Format& each : kFormats) {
+    const auto [tool, cat] = process_seconds[each.kind];
+    const std::string size = format("%.0f MB", static_cast<double>(f.sizes[each.kind]) / 1e6);
+    row("5. " + std::string(each.name) + " (" + size + "), the tool vs cat of its bytes, to a file",
+        format("%.2fms", tool * 1e3), format("%.2fms", cat * 1e3), format("%.3f", tool / cat),
+        format("%.2f", each.target), tool / cat <= each.target);
+  }
+  for (const Format& each : kFormats) {
+    const double peak_mib = static_cast<double>(peaks[each.kind]) / (1 << 20);
+    row("6. " + std::string(each.name) + ", the tool's peak resident memory vs its inputs", format("%.2fMiB", peak_mib),
+        format("%.2fMiB", inputs_mib), format("%+.2fMiB", peak_mib - inputs_mib), format("+%.0fMiB", kMemoryTarget),
+        peak_mib <= inputs_mib + kMemoryTarget);
+  }
+  std::printf(all_met ? "\nEvery target met.\n" : "\nA target was MISSED.\n");
   return all_met ? 0 : 1;
 }

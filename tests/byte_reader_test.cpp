@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace carcolor {
 namespace {
@@ -59,6 +60,38 @@ TEST(ByteReader, SubReaderSeesOnlyItsRange) {
   EXPECT_FALSE(ByteReader(kBytes).Sub(4, 3).has_value());
   EXPECT_EQ(ByteReader(kBytes).Chars(4, 1), "h");
   EXPECT_FALSE(ByteReader(kBytes).Chars(4, 3).has_value());
+}
+
+TEST(ByteReader, RunsAreReadWholeOrNotAtAll) {
+  const ByteReader reader(kBytes);
+  struct Case {
+    std::int64_t offset;
+    std::size_t words;
+    bool inside;
+    std::vector<std::uint16_t> read;
+  } const cases[] = {
+      {0, 3, true, {0x1234, 0x80FF, 0x0068}},
+      {1, 2, true, {0xFF12, 0x6880}},  // at any offset, odd ones too
+      {4, 1, true, {0x0068}},
+      {6, 0, true, {}},
+      {5, 1, false, {}},   // one byte short
+      {2, 3, false, {}},   // the last word past the end
+      {-2, 1, false, {}},  // before the start
+      {7, 0, false, {}},   // nothing, but from past the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "offset " << c.offset << ", " << c.words << " words");
+    std::vector<std::uint16_t> words(c.words, 0xAAAA);
+    EXPECT_EQ(reader.U16leRun(c.offset, words), c.inside);
+    // Untouched when refused.
+    EXPECT_EQ(words, c.inside ? c.read : std::vector<std::uint16_t>(c.words, 0xAAAA));
+  }
+  std::array<std::uint8_t, 3> bytes{};
+  EXPECT_TRUE(reader.U8Run(3, bytes));
+  EXPECT_EQ(bytes, (std::array<std::uint8_t, 3>{0x80, 'h', 0}));
+  bytes = {};
+  EXPECT_FALSE(reader.U8Run(4, bytes));
+  EXPECT_EQ(bytes, (std::array<std::uint8_t, 3>{}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The run-time file routines where only POSIX can set the scene: pipes,
-// signals, a full disk, the file-size limit, devices.
+// signals, a full disk, the file-size limit, large pages.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -174,6 +174,39 @@ TEST(LastFailureReason, SaysWhyTheSystemRefused) {
     EXPECT_LT(OpenForReading(dir / "locked-out"), 0);
     EXPECT_EQ(LastFailureReason(), "Permission denied");
   }
+}
+
+// Whether the mapping that holds `address` may be made of large pages, from
+// the kernel's own account of this process's memory.
+std::optional<bool> LargePagesEligible(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = start <= at && at < end;
+    } else if (inside && line.rfind("THPeligible:", 0) == 0) {
+      return line.find('1') != std::string::npos;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(FileBuffer, LargeBufferMayBeMadeOfLargePagesWhereTheSystemHasThem) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address sanitizer every buffer comes from the heap";
+#endif
+  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  if (!std::getline(setting, modes) || modes.find("[never]") != std::string::npos)
+    GTEST_SKIP() << "this system has no large pages for programs";
+  const std::optional<FileBuffer> large = FileBuffer::Allocate(std::size_t{3} << 20);
+  ASSERT_TRUE(large);
+  EXPECT_EQ(LargePagesEligible(large->bytes().data()), true);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large->bytes().data()) % (std::uintptr_t{2} << 20), 0u);
 }
 
 }  // namespace

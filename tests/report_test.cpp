@@ -127,12 +127,52 @@ TEST(Report, LinesOfEdgeCases) {
 }
 
 TEST(Report, NamesLongerThanALineBufferComeOutWhole) {
-  const std::string car_name(5000, 'c');
-  const std::string colour_name(3000, 'n');
-  const auto output = RunReport(BuildSet({colour_name}, {{1, {{0, 0, 0}}, false, car_name}}));
-  ASSERT_EQ(output.lines.size(), 2u);
-  EXPECT_EQ(output.lines[0], "0000 0001    " + car_name + "\r\n");
-  EXPECT_EQ(output.lines[1], kColourIndent + "00 (R:000 G:000 B:000) " + colour_name + "\r\n");
+  // Longer than the line buffer of the first of these reports, than what is
+  // kept of a colour name's form, and than the batch a report is gathered in.
+  const std::string car_name(5000, 'c'), long_car_name(300'000, 'C');
+  const std::string colour_name(5000, 'n');
+  for (const std::string& name : {car_name, long_car_name}) {
+    const testing::TestImages images(BuildSet({colour_name}, {{1, {{0, 0, 0}, {0, 0, 0}}, false, name}}));
+    for (const std::size_t batch_bytes : {kWritePerLine, kBatchBytes}) {
+      SCOPED_TRACE(::testing::Message() << name.size() << " bytes in batches of " << batch_bytes);
+      testing::StringSink sink;
+      ASSERT_TRUE(WriteDocument(DocumentKind::Text, images.set(), sink, batch_bytes).written);
+      const std::string colour_line = kColourIndent + "00 (R:000 G:000 B:000) " + colour_name + "\r\n";
+      EXPECT_TRUE(sink.Text() == "0000 0001    " + name + "\r\n" + colour_line + colour_line);
+      if (batch_bytes == kWritePerLine) {
+        EXPECT_EQ(sink.writes.size(), 3u);
+      }
+    }
+  }
+}
+
+// Records the largest piece it is handed.
+class LargestPieceSink final : public OutputSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    largest = std::max(largest, bytes.size());
+    total += bytes.size();
+    return true;
+  }
+  std::size_t largest = 0, total = 0;
+};
+
+TEST(Documents, ACarOfManyColoursGoesOutInBoundedPieces) {
+  // One car of 300,000 colours: tens of megabytes in every format.
+  const testing::TestImages images(testing::BuildLargeSet({.cars = 1, .last_car_colours = 300'000}));
+  for (const DocumentKind kind : {DocumentKind::Text, DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    // Handed over a piece at a time: a line, a row, a colour, never a car.
+    LargestPieceSink pieces;
+    ASSERT_TRUE(WriteDocument(kind, images.set(), pieces, 1).written);
+    EXPECT_GT(pieces.total, std::size_t{10} << 20);
+    EXPECT_LE(pieces.largest, std::size_t{16} << 10);  // the page's head is the largest
+    // And in batches: each at most a piece past the batch's size.
+    LargestPieceSink batches;
+    ASSERT_TRUE(WriteDocument(kind, images.set(), batches, kBatchBytes).written);
+    EXPECT_EQ(batches.total, pieces.total);
+    EXPECT_LE(batches.largest, kBatchBytes + pieces.largest);
+  }
 }
 
 // Checks each line of a large set against what the set was built to hold,

@@ -41,6 +41,25 @@ class ByteReader {
     return static_cast<std::int16_t>(*word);
   }
 
+  // The little-endian words at `offset`, as many as `out` holds, into `out`;
+  // false, with `out` untouched, unless all of them are within the bytes.
+  bool U16leRun(std::int64_t offset, std::span<std::uint16_t> out) const noexcept {
+    const auto count = static_cast<std::int64_t>(out.size());
+    if (count > size() / 2 || !Contains(offset, 2 * count)) return false;
+    const auto at = static_cast<std::size_t>(offset);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = static_cast<std::uint16_t>(bytes_[at + 2 * i] | (bytes_[at + 2 * i + 1] << 8));
+    return true;
+  }
+
+  // The bytes at `offset`, as many as `out` holds, into `out`; false, with
+  // `out` untouched, unless all of them are within the bytes.
+  bool U8Run(std::int64_t offset, std::span<std::uint8_t> out) const noexcept {
+    if (!Contains(offset, static_cast<std::int64_t>(out.size()))) return false;
+    if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
+    return true;
+  }
+
   // The `length` bytes at `offset`, as a reader of their own.
   std::optional<ByteReader> Sub(std::int64_t offset, std::int64_t length) const noexcept {
     if (!Contains(offset, length)) return std::nullopt;

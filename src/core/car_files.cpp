@@ -114,20 +114,28 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   const auto name = carinfo_.CString(block + 3 * n + 1 + (marked ? 1 : 0));
   if (!name) return fail(Problem::BlockOutside);
 
-  // A slot for each name-table entry that colortext has room for.
-  if (positions > 0 && names_.empty())
+  if (positions > 0 && name_states_.empty()) {
+    name_states_.assign(std::size_t{1} << 16, kUnknown);
     names_.resize(static_cast<std::size_t>(std::min<std::int64_t>(colortext_.size() / 2, 1 << 16)));
-  for (std::int64_t j = 0; j < positions; ++j) {
-    const std::uint16_t name_index = *name_indices->U16le(2 * j);
-    NameSlot outside{NameSlot::EntryOutside};
-    NameSlot& slot = name_index < names_.size() ? names_[name_index] : outside;
-    if (slot.state == NameSlot::Unknown) LookUpName(name_index, slot);
-    if (slot.state != NameSlot::Found) {
-      Inconsistency inconsistency =
-          fail(slot.state == NameSlot::EntryOutside ? Problem::NameEntryOutside : Problem::NameOutside);
-      inconsistency.colour = j;
-      inconsistency.name_index = name_index;
-      return inconsistency;
+  }
+  // Every name the car's colours carry, in runs, as the documents read them.
+  std::array<std::uint16_t, 256> run;
+  for (std::int64_t first = 0; first < positions; first += static_cast<std::int64_t>(run.size())) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.size(), positions - first));
+    name_indices->U16leRun(2 * first, std::span(run).first(count));
+    // Nearly always every name is known by now: one pass without branches.
+    bool all_found = true;
+    for (std::size_t k = 0; k < count; ++k) all_found &= name_states_[run[k]] == kFound;
+    if (all_found) continue;
+    for (std::size_t k = 0; k < count; ++k) {
+      NameState& state = name_states_[run[k]];
+      if (state == kUnknown) state = LookUpName(run[k]);
+      if (state != kFound) {
+        Inconsistency inconsistency = fail(state == kEntryOutside ? Problem::NameEntryOutside : Problem::NameOutside);
+        inconsistency.colour = first + static_cast<std::int64_t>(k);
+        inconsistency.name_index = run[k];
+        return inconsistency;
+      }
     }
   }
   return Car{*record->U16le(2), *record->U16le(0), marked, *name, positions, *name_indices, *words, *bytes};
@@ -157,18 +165,13 @@ WalkEnd WalkCars(const CarSet& set, const CarVisitor& visit) {
   return end;
 }
 
-void CarWalk::LookUpName(std::uint16_t index, NameSlot& slot) const {
+CarWalk::NameState CarWalk::LookUpName(std::uint16_t index) {
   const auto offset = colortext_.U16le(2 * std::int64_t{index});
-  if (!offset) {
-    slot.state = NameSlot::EntryOutside;
-    return;
-  }
+  if (!offset || index >= names_.size()) return kEntryOutside;
   const auto name = colortext_.CString(*offset);
-  if (!name) {
-    slot.state = NameSlot::NameOutside;
-    return;
-  }
-  slot = NameSlot{NameSlot::Found, *offset, static_cast<std::uint32_t>(name->size())};
+  if (!name) return kNameOutside;
+  names_[index] = {*offset, static_cast<std::uint32_t>(name->size())};
+  return kFound;
 }
 
 }  // namespace carcolor

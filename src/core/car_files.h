@@ -10,6 +10,8 @@
 // All numbers are little-endian; every offset counts from its file's start.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -68,7 +70,7 @@ std::string Describe(const Inconsistency& inconsistency);
 struct Colour {
   std::uint8_t byte;
   std::uint16_t word;  // red in bits 0-4, green 5-9, blue 10-14
-  std::string_view name;
+  std::uint16_t name;  // which colour name it carries (CarWalk::ColourName)
 
   // The 5-bit components, 0 to 31.
   unsigned red() const noexcept { return word & 31u; }
@@ -106,33 +108,53 @@ class CarWalk {
   // Car `index` (below the car count), or what stops it from being read.
   std::variant<Car, Inconsistency> ReadCar(std::int64_t index, std::int64_t car_count);
 
-  // Colour `j` of a car that ReadCar returned.
-  Colour ReadColour(const Car& car, std::int64_t j) const;
+  // Calls `visit(j, colour)` for each colour j of a car that ReadCar
+  // returned, in order. The colours are read in runs, one bounds check for
+  // each run of each of their three parts.
+  template <class Visit>
+  void ForEachColour(const Car& car, Visit&& visit) const;
+
+  // The colour name that ForEachColour gave a colour of, by its index.
+  std::string_view ColourName(std::uint16_t name) const {
+    // ReadCar has found every name its colours carry.
+    const NameSpan& span = names_[name];
+    return colortext_.Chars(span.offset, span.length).value_or(std::string_view());
+  }
 
  private:
-  struct NameSlot {
-    enum State : std::uint8_t { Unknown, Found, EntryOutside, NameOutside };
-    State state = Unknown;
+  // Names are looked up by index once per walk, not once per colour line.
+  enum NameState : std::uint8_t { kUnknown, kFound, kEntryOutside, kNameOutside };
+  struct NameSpan {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
   };
-  // Names are looked up by index once per walk, not once per colour line.
-  void LookUpName(std::uint16_t index, NameSlot& slot) const;
+  NameState LookUpName(std::uint16_t index);
 
   ByteReader colortext_;
   ByteReader colordata_;
   ByteReader carinfo_;
   std::int32_t colordata_size_;
-  std::vector<NameSlot> names_;
+  std::vector<NameState> name_states_;  // for every index a colour can carry
+  std::vector<NameSpan> names_;         // for every entry colortext has room for
 };
 
-// In the header so that the report's per-colour loop can inline it.
-inline Colour CarWalk::ReadColour(const Car& car, std::int64_t j) const {
-  // ReadCar has checked every read below.
-  const std::uint16_t name_index = car.name_indices.U16le(2 * j).value_or(0);
-  const NameSlot& slot = names_[name_index];
-  return Colour{car.colour_bytes.U8(j).value_or(0), car.colour_words.U16le(2 * j).value_or(0),
-                colortext_.Chars(slot.offset, slot.length).value_or(std::string_view())};
+// In the header so that each document's per-colour work is inlined into the
+// loop.
+template <class Visit>
+[[gnu::always_inline]] inline void CarWalk::ForEachColour(const Car& car, Visit&& visit) const {
+  constexpr std::int64_t kRun = 256;
+  std::array<std::uint16_t, kRun> names, words;
+  std::array<std::uint8_t, kRun> bytes;
+  for (std::int64_t first = 0; first < car.colour_count; first += kRun) {
+    const auto count = static_cast<std::size_t>(std::min(kRun, car.colour_count - first));
+    // ReadCar has checked the car's runs whole, so each read goes through.
+    if (!car.name_indices.U16leRun(2 * first, std::span(names).first(count)) ||
+        !car.colour_words.U16leRun(2 * first, std::span(words).first(count)) ||
+        !car.colour_bytes.U8Run(first, std::span(bytes).first(count)))
+      return;
+    for (std::size_t k = 0; k < count; ++k)
+      visit(first + static_cast<std::int64_t>(k), Colour{bytes[k], words[k], names[k]});
+  }
 }
 
 // How a walk over a set ended.

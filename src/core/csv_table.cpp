@@ -12,21 +12,23 @@ namespace {
 // A name as a field: decoded as Windows-1252 into UTF-8, guarded against
 // being run as a formula, and quoted when it holds a comma, a quote or a line
 // break, with its quotes doubled.
-std::string CsvName(std::string_view bytes) {
-  std::string text;
-  if (!bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos) text += '\'';
-  for (const char byte : bytes) AppendUtf8(text, DecodeWindows1252(static_cast<unsigned char>(byte)));
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+void AppendCsvName(std::string& out, std::string_view bytes) {
+  const std::size_t start = out.size();
+  if (!bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos) out += '\'';
+  AppendForms(out, bytes, kUtf8Bytes);
+  if (out.find_first_of(",\"\r\n", start) == std::string::npos) return;
   std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+  for (std::size_t at = start; at < out.size(); ++at) {
+    if (out[at] == '"') quoted += '"';
+    quoted += out[at];
   }
-  return quoted += '"';
+  quoted += '"';
+  out.replace(start, std::string::npos, quoted);
 }
 
-std::string HexField(unsigned value, int digits) {
-  return "0x" + Hex(value, digits);
+void NameThenLineEnd(std::string& out, std::string_view name) {
+  AppendCsvName(out, name);
+  out += "\r\n";
 }
 
 class CsvDocument final : public Document {
@@ -36,21 +38,44 @@ class CsvDocument final : public Document {
   }
 
   void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) override {
-    const std::string car_fields = std::to_string(index) + "," + HexField(car.id_high, 4) + Hex(car.id_low, 4) + "," +
-                                   (car.marked ? "1" : "0") + "," + CsvName(car.name) + ",";
+    // The fields of the car, which start every row of its colours.
+    car_fields_.assign(std::to_string(index));
+    char identifier[12] = {',', '0', 'x'};
+    PutHex4(identifier + 3, car.id_high);
+    PutHex4(identifier + 7, car.id_low);
+    identifier[11] = ',';
+    car_fields_.append(identifier, sizeof identifier);
+    car_fields_ += car.marked ? "1," : "0,";
+    AppendCsvName(car_fields_, car.name);
+    car_fields_ += ',';
+
     // A car without colours keeps one row, with the colour fields empty.
     if (car.colour_count == 0) {
-      out << car_fields << ",,,,,,\r\n";
+      out << car_fields_ << ",,,,,,\r\n";
       out.EndPiece();
     }
-    for (std::int64_t j = 0; j < car.colour_count; ++j) {
-      const Colour colour = walk.ReadColour(car, j);
-      out << car_fields << j << "," << HexField(colour.byte, 2) << "," << ShownComponent(colour.red()) << ","
-          << ShownComponent(colour.green()) << "," << ShownComponent(colour.blue()) << "," << HexField(colour.word, 4)
-          << "," << CsvName(colour.name) << "\r\n";
-      out.EndPiece();
-    }
+    // "j,0xBB,R,G,B,0xWWWW," after the car's fields: at most 20 + 38 bytes.
+    fields_.Assign(car_fields_);
+    const std::string_view fields = fields_.view();
+    PutColours(out, names_, walk, car, fields.size() + 58,
+               [fields](char* at, std::int64_t j, const Colour& colour, std::string_view name) {
+                 at = PutDecimal(PutPadded(at, fields), static_cast<std::uint64_t>(j));
+                 at = Put(at, ",0x");
+                 PutHex2(at, colour.byte);
+                 at = Put(at + 2, ",");
+                 at = Put(PutShort(at, kShownDecimal[colour.red()]), ",");
+                 at = Put(PutShort(at, kShownDecimal[colour.green()]), ",");
+                 at = Put(PutShort(at, kShownDecimal[colour.blue()]), ",0x");
+                 PutHex4(at, colour.word);
+                 at = Put(at + 4, ",");
+                 return PutPadded(at, name);
+               });
   }
+
+ private:
+  std::string car_fields_;
+  Padded fields_;
+  NameForms names_{NameThenLineEnd};
 };
 
 }  // namespace

@@ -1,19 +1,59 @@
 #include "core/document.h"
 
 #include <algorithm>
-#include <array>
 
 #include "core/document_parts.h"
 
 namespace carcolor {
 
 DocumentOutput::DocumentOutput(OutputSink& sink, std::size_t batch_bytes) : sink_(sink), batch_bytes_(batch_bytes) {
-  buffer_.resize(std::max<std::size_t>(batch_bytes, 512) + 512);
+  // A batch and the piece that takes it past its size, or a line at a time.
+  capacity_ = std::max<std::size_t>(batch_bytes, 4096) + 16384 + kSlack;
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }
 
 void DocumentOutput::Flush() {
-  if (ok_ && used_ > 0) ok_ = sink_.Write(std::string_view(buffer_.data(), used_));
+  if (ok_ && used_ > 0) ok_ = sink_.Write(std::string_view(buffer_.get(), used_));
   used_ = 0;
+}
+
+void DocumentOutput::Grow(std::size_t size) {
+  // Only a piece longer than the room left: a very long name.
+  const std::size_t capacity = std::max(2 * capacity_, used_ + size + kSlack);
+  std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+  std::memcpy(grown.get(), buffer_.get(), used_);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
+}
+
+DocumentOutput& DocumentOutput::operator<<(std::int64_t number) {
+  char digits[20];
+  std::size_t size = 0;
+  const bool negative = number < 0;
+  // Counted in the negative, where every 64-bit value has room.
+  for (std::int64_t rest = negative ? number : -number; rest != 0 || size == 0; rest /= 10)
+    digits[size++] = static_cast<char>('0' - rest % 10);
+  char* out = Extend(size + (negative ? 1 : 0));
+  if (negative) *out++ = '-';
+  for (std::size_t i = 0; i < size; ++i) out[i] = digits[size - 1 - i];
+  return *this;
+}
+
+std::string_view NameForms::Make(const CarWalk& walk, std::uint16_t index) {
+  const std::string_view name = walk.ColourName(index);
+  if (name.size() > kLongestKept) {
+    long_form_.clear();
+    form_(long_form_, name);
+    long_form_.append(kPadding, '\0');
+    return {long_form_.data(), long_form_.size() - kPadding};
+  }
+  if (index >= slots_.size()) slots_.resize(std::size_t{index} + 1);
+  forms_.resize(forms_.size() >= kPadding ? forms_.size() - kPadding : 0);
+  const std::size_t offset = forms_.size();
+  form_(forms_, name);
+  slots_[index] = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(forms_.size() - offset)};
+  forms_.append(kPadding, '\0');
+  return {forms_.data() + offset, slots_[index].size};
 }
 
 std::optional<DocumentKind> ParseDocumentKind(std::string_view name) {
@@ -42,28 +82,6 @@ DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink
   if (!walk.stopped) document->End(out, walk);
   const bool written = out.Finish();
   return {walk, written};
-}
-
-char32_t DecodeWindows1252(unsigned char byte) {
-  static constexpr std::array<char16_t, 32> kFrom80 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (byte >= 0x80 && byte < 0xA0) return kFrom80[byte - 0x80];
-  return byte;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 }  // namespace carcolor

@@ -27,7 +27,7 @@ class OutputSink {
 // car of the other documents) in a write of its own, or gathered into
 // batches of whole lines of at least this many bytes, the last one shorter.
 inline constexpr std::size_t kWritePerLine = 0;
-inline constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 
 // The input files as a document names them: the page says where it comes
 // from. Empty names are left out.

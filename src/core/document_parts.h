@@ -1,54 +1,91 @@
 // What the documents are built from: the output buffer that hands whole
-// pieces to the sink, the document interface, and the text helpers they
-// share. Private to the core.
+// pieces to the sink, the document interface, the tables that turn numbers
+// and name bytes into text, and each document's forms of the colour names.
+// Private to the core.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/document.h"
 
 namespace carcolor {
 
-inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+// ---- The output -------------------------------------------------------------
 
-// `value` as `digits` upper-case hexadecimal digits, zero-filled.
-inline std::string Hex(unsigned value, int digits) {
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int at = digits - 1; at >= 0; --at, value >>= 4) text[static_cast<std::size_t>(at)] = kHexDigits[value & 0xF];
-  return text;
-}
-
-// Gathers a document in one buffer that keeps its capacity, so nothing is
-// allocated per line, and hands it to the sink piece by piece or in batches.
-// After a failed write it takes bytes but writes nothing more.
+// Gathers a document in one buffer, so nothing is allocated per line, and
+// hands it to the sink piece by piece or in batches. After a failed write it
+// takes bytes but writes nothing more.
 class DocumentOutput {
  public:
+  // What a writer may write past the room it asked for, to be written over
+  // by what comes next: short texts then go in moves of a fixed size.
+  static constexpr std::size_t kSlack = 64;
+
   DocumentOutput(OutputSink& sink, std::size_t batch_bytes);
 
   // Room for `size` more bytes at the end, for the caller to fill.
   char* Extend(std::size_t size) {
-    if (buffer_.size() - used_ < size) buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
-    char* out = buffer_.data() + used_;
+    if (capacity_ - used_ < size + kSlack) Grow(size);
+    char* out = buffer_.get() + used_;
     used_ += size;
     return out;
   }
 
   DocumentOutput& operator<<(std::string_view text) {
-    text.copy(Extend(text.size()), text.size());
+    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
     return *this;
   }
-  DocumentOutput& operator<<(std::int64_t number) { return *this << std::string_view(std::to_string(number)); }
+  // In decimal.
+  DocumentOutput& operator<<(std::int64_t number);
   DocumentOutput& operator<<(unsigned number) { return *this << static_cast<std::int64_t>(number); }
 
   // A piece that may go out on its own ends here: a line of the text report,
-  // a row or a car of the others. The gathered bytes go to the sink once they
-  // reach the batch size.
+  // a row or a colour of the others. The gathered bytes go to the sink once
+  // they reach the batch size.
   void EndPiece() {
     if (used_ >= batch_bytes_) Flush();
+  }
+
+  // The free room as a writer holds it in its own variables while it writes
+  // many pieces, where stores into the buffer cannot be taken to change it.
+  struct Cursor {
+    char* at;
+    char* end;       // of the room, kSlack before the buffer's end
+    char* flush_at;  // where a piece that ends there goes out
+
+    std::size_t room() const { return static_cast<std::size_t>(end - at); }
+    char* Put(std::size_t size) {
+      char* out = at;
+      at += size;
+      return out;
+    }
+  };
+  Cursor Take() {
+    char* buffer = buffer_.get();
+    return {buffer + used_, buffer + capacity_ - kSlack, buffer + batch_bytes_};
+  }
+  void Give(const Cursor& cursor) { used_ = static_cast<std::size_t>(cursor.at - buffer_.get()); }
+  // After a piece: hands the batch over once it is full.
+  void EndPiece(Cursor& cursor) {
+    if (cursor.at >= cursor.flush_at) {
+      Give(cursor);
+      Flush();
+      cursor = Take();
+    }
+  }
+  // Room for `size` more bytes.
+  void MakeRoom(Cursor& cursor, std::size_t size) {
+    if (cursor.room() < size) {
+      Give(cursor);
+      Grow(size);
+      cursor = Take();
+    }
   }
 
   // Hands over the rest; false when anything did not go out.
@@ -60,13 +97,75 @@ class DocumentOutput {
 
  private:
   void Flush();
+  void Grow(std::size_t size);
 
   OutputSink& sink_;
   std::size_t batch_bytes_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   bool ok_ = true;
 };
+
+// Writes `text` at `at`, which has room for it and DocumentOutput::kSlack
+// bytes more, and returns where it ends. `text` has 32 readable bytes after
+// it (a NameForms form, or a Padded text): a short one goes in one move of
+// a fixed size, where a call would cost more than the copy.
+inline char* PutPadded(char* at, std::string_view text) {
+  if (text.size() <= 32)
+    std::memcpy(at, text.data(), 32);
+  else
+    std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// A text with the 32 readable bytes after it that PutPadded needs.
+class Padded {
+ public:
+  void Assign(std::string_view text) {
+    text_.assign(text);
+    size_ = text_.size();
+    text_.append(32, '\0');
+  }
+  std::string_view view() const { return {text_.data(), size_}; }
+
+ private:
+  std::string text_;
+  std::size_t size_ = 0;
+};
+
+// Writes `text` at `at`, which has room for it, and returns where it ends.
+inline char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// Every number below 100 as two digits.
+inline constexpr auto kDecimalPairs = [] {
+  std::array<std::array<char, 2>, 100> pairs{};
+  for (unsigned number = 0; number < 100; ++number)
+    pairs[number] = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
+  return pairs;
+}();
+
+// `number` in decimal at `at`, which has room for twenty digits, and where
+// it ends: two digits at a time.
+inline char* PutDecimal(char* at, std::uint64_t number) {
+  std::size_t digits = 1;
+  for (std::uint64_t bound = 10; digits < 20 && number >= bound; bound *= 10) ++digits;
+  char* const end = at + digits;
+  char* digit = end;
+  for (; number >= 100; number /= 100) {
+    digit -= 2;
+    std::memcpy(digit, kDecimalPairs[number % 100].data(), 2);
+  }
+  if (number >= 10) {
+    std::memcpy(digit - 2, kDecimalPairs[number].data(), 2);
+  } else {
+    digit[-1] = static_cast<char>('0' + number);
+  }
+  return end;
+}
 
 class Document {
  public:
@@ -84,18 +183,117 @@ std::unique_ptr<Document> MakeHtmlPage();
 std::unique_ptr<Document> MakeCsvTable();
 std::unique_ptr<Document> MakeJsonArray();
 
+// ---- Numbers as text ----------------------------------------------------------
+
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Each byte as two upper-case hexadecimal digits.
+inline constexpr auto kHexPairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (unsigned byte = 0; byte < 256; ++byte) pairs[byte] = {kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+  return pairs;
+}();
+
+inline void PutHex2(char* out, unsigned byte) {
+  std::memcpy(out, kHexPairs[byte & 0xFF].data(), 2);
+}
+inline void PutHex4(char* out, unsigned word) {
+  PutHex2(out, word >> 8);
+  PutHex2(out + 2, word);
+}
+
+// Text of up to eight bytes, such as a number, held in place.
+struct ShortText {
+  std::array<char, 8> text{};
+  std::size_t size = 0;
+  std::string_view view() const { return {text.data(), size}; }
+};
+
+// Writes `text` at `at` in one move of eight bytes (within the slack after
+// the room asked for) and returns where it ends.
+inline char* PutShort(char* at, const ShortText& text) {
+  std::memcpy(at, text.text.data(), 8);
+  return at + text.size;
+}
+
+// Each 5-bit component as the reports show it, times 8, in decimal without
+// leading zeros: "0" to "248".
+inline constexpr auto kShownDecimal = [] {
+  std::array<ShortText, 32> shown{};
+  for (unsigned component = 0; component < 32; ++component) {
+    std::array<char, 3> digits{};
+    std::size_t size = 0;
+    for (unsigned value = component * 8; value > 0 || size == 0; value /= 10) digits[size++] = '0' + value % 10;
+    for (std::size_t i = 0; i < size; ++i) shown[component].text[i] = digits[size - 1 - i];
+    shown[component].size = size;
+  }
+  return shown;
+}();
+
+// ---- Names as text ------------------------------------------------------------
+
 // Names are single-byte text; the page, the CSV table and the JSON document
 // show them decoded as Windows-1252. The five bytes that code page leaves
 // undefined become the control characters of the same value, as web
 // browsers decode them.
-char32_t DecodeWindows1252(unsigned char byte);
+constexpr char32_t DecodeWindows1252(unsigned char byte) {
+  constexpr std::array<char16_t, 32> kFrom80 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (byte >= 0x80 && byte < 0xA0) return kFrom80[byte - 0x80];
+  return byte;
+}
 
 // C0 and C1 controls and DEL.
 constexpr bool IsControl(char32_t code) {
   return code < 0x20 || (code >= 0x7F && code < 0xA0);
 }
 
-void AppendUtf8(std::string& out, char32_t code);
+// `code` in UTF-8 into `out`, which has room for four bytes; returns how
+// many it took.
+constexpr std::size_t PutUtf8(char* out, char32_t code) {
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (code >> 6));
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (code >> 12));
+    out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (code >> 18));
+  out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// What each byte of a name becomes in a document's text.
+using ByteForms = std::array<ShortText, 256>;
+
+// The table of `form(code, out)`, which puts the text of a code point and
+// returns its size, for each byte decoded as Windows-1252.
+template <class Form>
+constexpr ByteForms MakeByteForms(Form form) {
+  ByteForms forms{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    forms[byte].size = form(DecodeWindows1252(static_cast<unsigned char>(byte)), forms[byte].text.data());
+  return forms;
+}
+
+// Names decoded into UTF-8 as they are (the CSV table).
+inline constexpr ByteForms kUtf8Bytes = MakeByteForms([](char32_t code, char* out) { return PutUtf8(out, code); });
+
+inline void AppendForms(std::string& out, std::string_view bytes, const ByteForms& forms) {
+  for (const char byte : bytes) out.append(forms[static_cast<unsigned char>(byte)].view());
+}
 
 // Calls `put` with each code point of UTF-8 text, such as a file name; each
 // longest part that is not UTF-8 gives one U+FFFD, as web browsers decode it.
@@ -128,6 +326,83 @@ void DecodeUtf8(std::string_view text, Put put) {
     put(following > 0 && taken == following + 1 ? code : char32_t{0xFFFD});
     at += taken;
   }
+}
+
+// Each colour name in a document's own form (escaped, quoted, with what
+// follows it in its line), made once per name however many colours carry it.
+class NameForms {
+ public:
+  // Appends the form of `name` to `out`.
+  using Form = void (*)(std::string& out, std::string_view name);
+  explicit NameForms(Form form) : form_(form) {}
+
+  // The form of colour name `index`, with at least 32 readable bytes after
+  // it (for PutPadded); valid until the next call.
+  std::string_view Of(const CarWalk& walk, std::uint16_t index) {
+    const std::string_view form = table().Find(index);
+    return form.data() != nullptr ? form : Make(walk, index);
+  }
+
+ private:
+  static constexpr std::uint32_t kUnmade = UINT32_MAX;
+
+  struct Slot {
+    std::uint32_t offset = 0;
+    std::uint32_t size = kUnmade;
+  };
+
+ public:
+  // The forms made so far, for a loop to hold in its own variables; valid
+  // until the next form is made.
+  struct Table {
+    const Slot* slots;
+    std::size_t count;
+    const char* forms;
+
+    // The form of colour name `index`, or none (a null view) if not made yet.
+    std::string_view Find(std::uint16_t index) const {
+      if (index >= count || slots[index].size == kUnmade) return {};
+      return {forms + slots[index].offset, slots[index].size};
+    }
+  };
+  Table table() const { return {slots_.data(), slots_.size(), forms_.data()}; }
+
+  // Makes the form of colour name `index`; the table is to be taken again.
+  std::string_view Make(const CarWalk& walk, std::uint16_t index);
+
+ private:
+  // Longer forms are made each time, so that a few very long names do not
+  // hold memory.
+  static constexpr std::size_t kLongestKept = 4096;
+  static constexpr std::size_t kPadding = 32;
+
+  Form form_;
+  std::vector<Slot> slots_;
+  std::string forms_;  // the forms one after another, then kPadding zeros
+  std::string long_form_;
+};
+
+// Writes a piece per colour of `car`: `put(at, j, colour, name)` writes it at
+// `at`, where there is room for `most` bytes and the colour name's `name`
+// form (and DocumentOutput::kSlack after them), and returns where it ends.
+// The output and the names are held in this loop's own variables, where the
+// stores into the pieces cannot be taken to change them.
+template <class PutColour>
+[[gnu::always_inline]] inline void PutColours(DocumentOutput& out, NameForms& names, const CarWalk& walk,
+                                              const Car& car, std::size_t most, PutColour&& put) {
+  DocumentOutput::Cursor cursor = out.Take();
+  NameForms::Table table = names.table();
+  walk.ForEachColour(car, [&](std::int64_t j, const Colour& colour) {
+    std::string_view name = table.Find(colour.name);
+    if (name.data() == nullptr) {
+      name = names.Make(walk, colour.name);
+      table = names.table();
+    }
+    out.MakeRoom(cursor, most + name.size());
+    cursor.at = put(cursor.at, j, colour, name);
+    out.EndPiece(cursor);
+  });
+  out.Give(cursor);
 }
 
 }  // namespace carcolor

@@ -12,39 +12,40 @@ namespace {
 // A set of more cars than this gets an index at the top.
 constexpr std::int64_t kCarsWithoutIndex = 12;
 
-// The full 0-255 range, 31 giving 255, for showing the colour itself.
-unsigned Expanded(unsigned component) {
-  return (component * 255 + 15) / 31;
-}
-
-void AppendHtml(std::string& out, char32_t code) {
+// Each byte of a name as page text. Control characters have no place in it.
+constexpr ByteForms kHtmlBytes = MakeByteForms([](char32_t code, char* out) -> std::size_t {
+  std::string_view entity;
   switch (code) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&#39;"; break;
-    default:
-      // Control characters have no place in a page's text.
-      if (IsControl(code)) {
-        out += "\uFFFD";
-      } else {
-        AppendUtf8(out, code);
-      }
+    case '&': entity = "&amp;"; break;
+    case '<': entity = "&lt;"; break;
+    case '>': entity = "&gt;"; break;
+    case '"': entity = "&quot;"; break;
+    case '\'': entity = "&#39;"; break;
+    default: return PutUtf8(out, IsControl(code) ? char32_t{0xFFFD} : code);
   }
-}
+  for (std::size_t i = 0; i < entity.size(); ++i) out[i] = entity[i];
+  return entity.size();
+});
 
 // A name from the files, as page text.
 std::string HtmlText(std::string_view bytes) {
   std::string out;
-  for (const char byte : bytes) AppendHtml(out, DecodeWindows1252(static_cast<unsigned char>(byte)));
+  AppendForms(out, bytes, kHtmlBytes);
   return out;
 }
 
-// A file name as the system has it, UTF-8, as page text.
+// A file name as the system has it, UTF-8, as page text: what is not UTF-8
+// and control characters show as U+FFFD, the rest as names do.
 std::string HtmlFileName(std::string_view name) {
   std::string out;
-  DecodeUtf8(name, [&](char32_t code) { AppendHtml(out, code); });
+  DecodeUtf8(name, [&](char32_t code) {
+    if (code < 0x80) {
+      out.append(kHtmlBytes[code].view());
+    } else {
+      char bytes[4];
+      out.append(bytes, PutUtf8(bytes, IsControl(code) ? char32_t{0xFFFD} : code));
+    }
+  });
   return out;
 }
 
@@ -52,8 +53,25 @@ std::string Count(std::int64_t number, std::string_view one, std::string_view ma
   return std::to_string(number) + " " + std::string(number == 1 ? one : many);
 }
 
-std::string Identifier(const carcolor::Car& car) {
-  return "<span class=\"id\">" + Hex(car.id_high, 4) + " " + Hex(car.id_low, 4) + "</span>";
+void PutIdentifier(DocumentOutput& out, const carcolor::Car& car) {
+  char identifier[9];
+  PutHex4(identifier, car.id_high);
+  identifier[4] = ' ';
+  PutHex4(identifier + 5, car.id_low);
+  out << "<span class=\"id\">" << std::string_view(identifier, sizeof identifier) << "</span>";
+}
+
+// The swatch's colour of each 5-bit component: the full 0-255 range, 31
+// giving 255, in hexadecimal.
+constexpr auto kExpandedHex = [] {
+  std::array<std::array<char, 2>, 32> hex{};
+  for (unsigned component = 0; component < 32; ++component) hex[component] = kHexPairs[(component * 255 + 15) / 31];
+  return hex;
+}();
+
+void NameThenRowEnd(std::string& out, std::string_view name) {
+  AppendForms(out, name, kHtmlBytes);
+  out += "</td></tr>\n";
 }
 
 constexpr std::string_view kPageHead = R"(<!DOCTYPE html>
@@ -133,15 +151,9 @@ class HtmlDocument final : public Document {
     out << kPageHead;
     // What the page holds, said at its top: a first walk over the set, which
     // costs little beside writing it.
-    struct Entry {
-      std::string identifier, name;
-      bool marked;
-    };
-    std::vector<Entry> index;
     std::int64_t colours = 0;
     const WalkEnd walk = WalkCars(set, [&](std::int64_t, const carcolor::Car& car, const CarWalk&) {
       colours += car.colour_count;
-      index.push_back({Identifier(car), HtmlText(car.name), car.marked});
       return true;
     });
 
@@ -160,41 +172,56 @@ class HtmlDocument final : public Document {
       }
       out << ".</p>\n";
     }
-    out << "<p class=\"counts\">" << Count(static_cast<std::int64_t>(index.size()), "car", "cars") << ", "
+    out << "<p class=\"counts\">" << Count(walk.cars_visited, "car", "cars") << ", "
         << Count(colours, "colour", "colours") << "."
         << (walk.inconsistency ? " The set cannot be read past them; see the end of the page." : "") << "</p>\n";
     out << kLegend;
+    out.EndPiece();
 
-    if (static_cast<std::int64_t>(index.size()) > kCarsWithoutIndex) {
+    // The index, from a second walk over the same cars.
+    if (walk.cars_visited > kCarsWithoutIndex) {
       out << "<nav class=\"index\">\n<h2>Cars</h2>\n<ol>\n";
-      for (std::size_t i = 0; i < index.size(); ++i) {
-        out << "<li><a href=\"#car-" << static_cast<std::int64_t>(i + 1) << "\">" << index[i].identifier
-            << (index[i].marked ? " <span class=\"marker\">[R]</span>" : " ") << index[i].name << "</a></li>\n";
-      }
+      WalkCars(set, [&](std::int64_t index, const carcolor::Car& car, const CarWalk&) {
+        out << "<li><a href=\"#car-" << index + 1 << "\">";
+        PutIdentifier(out, car);
+        out << (car.marked ? " <span class=\"marker\">[R]</span>" : " ") << HtmlText(car.name) << "</a></li>\n";
+        out.EndPiece();
+        return true;
+      });
       out << "</ol>\n</nav>\n";
     }
   }
 
   void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) override {
     ++cars_;
-    out << "<div class=\"scroll\">\n<table id=\"car-" << index + 1 << "\">\n<caption>" << Identifier(car);
+    out << "<div class=\"scroll\">\n<table id=\"car-" << index + 1 << "\">\n<caption>";
+    PutIdentifier(out, car);
     if (car.marked) out << "<span class=\"marker\">[R]</span>";
     out << HtmlText(car.name) << "</caption>\n";
     out << "<thead><tr><th>Colour</th><th class=\"num\">Byte</th><th class=\"num\">Word</th><th class=\"num\">R</th>"
            "<th class=\"num\">G</th><th class=\"num\">B</th><th>Name</th></tr></thead>\n<tbody>\n";
     if (car.colour_count == 0) out << "<tr><td colspan=\"7\" class=\"none\">No colours</td></tr>\n";
-    for (std::int64_t j = 0; j < car.colour_count; ++j) {
-      const Colour colour = walk.ReadColour(car, j);
-      ++colours_;
-      std::string rgb = "#";
-      for (const unsigned component : {colour.red(), colour.green(), colour.blue()}) rgb += Hex(Expanded(component), 2);
-      out << "<tr><td class=\"colour\"><span class=\"swatch\" style=\"background-color: " << rgb
-          << "\"></span><span class=\"code\">" << rgb << "</span></td><td class=\"num\">" << Hex(colour.byte, 2)
-          << "</td><td class=\"num\">" << Hex(colour.word, 4) << "</td><td class=\"num\">"
-          << ShownComponent(colour.red()) << "</td><td class=\"num\">" << ShownComponent(colour.green())
-          << "</td><td class=\"num\">" << ShownComponent(colour.blue()) << "</td><td class=\"name\">"
-          << HtmlText(colour.name) << "</td></tr>\n";
-    }
+    out.EndPiece();
+    colours_ += car.colour_count;
+    // What stands around a colour's name: at most 300 bytes.
+    PutColours(out, names_, walk, car, 300, [](char* at, std::int64_t, const Colour& colour, std::string_view name) {
+      char rgb[7] = {'#'};
+      std::memcpy(rgb + 1, kExpandedHex[colour.red()].data(), 2);
+      std::memcpy(rgb + 3, kExpandedHex[colour.green()].data(), 2);
+      std::memcpy(rgb + 5, kExpandedHex[colour.blue()].data(), 2);
+      const std::string_view swatch(rgb, sizeof rgb);
+      at = Put(at, "<tr><td class=\"colour\"><span class=\"swatch\" style=\"background-color: ");
+      at = Put(Put(at, swatch), "\"></span><span class=\"code\">");
+      at = Put(Put(at, swatch), "</span></td><td class=\"num\">");
+      PutHex2(at, colour.byte);
+      at = Put(at + 2, "</td><td class=\"num\">");
+      PutHex4(at, colour.word);
+      at = Put(at + 4, "</td><td class=\"num\">");
+      at = Put(PutShort(at, kShownDecimal[colour.red()]), "</td><td class=\"num\">");
+      at = Put(PutShort(at, kShownDecimal[colour.green()]), "</td><td class=\"num\">");
+      at = Put(PutShort(at, kShownDecimal[colour.blue()]), "</td><td class=\"name\">");
+      return PutPadded(at, name);
+    });
     out << "</tbody>\n</table>\n</div>\n";
     out.EndPiece();
   }
@@ -209,6 +236,7 @@ class HtmlDocument final : public Document {
  private:
   std::int64_t cars_ = 0;
   std::int64_t colours_ = 0;
+  NameForms names_{NameThenRowEnd};
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/report.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "core/load.h"

@@ -3,9 +3,9 @@
 //
 //   0002 0010 [R]Coupe
 //                  05 (R:248 G:000 B:000) Red
-#include <array>
-#include <cstring>
-
+//
+// A colour line is a fixed head filled in from tables, then the colour name
+// with its line end, made once per name.
 #include "core/document_parts.h"
 
 namespace carcolor {
@@ -14,78 +14,59 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kMarkedColumn = "[R]";
 constexpr std::string_view kUnmarkedColumn = "   ";
-constexpr std::string_view kColourHead = "               XX (R:000 G:000 B:000) ";
 
-void PutHex4(char* out, std::uint16_t value) {
-  for (int digit = 3; digit >= 0; --digit) {
-    out[digit] = kHexDigits[value & 0xF];
-    value = static_cast<std::uint16_t>(value >> 4);
-  }
-}
+// The head of a colour line, padded to a size that copies in whole moves;
+// the name goes over the padding.
+constexpr std::size_t kColourHead = 38;
+constexpr char kColourTemplate[49] = "               XX (R:000 G:000 B:000) ..........";
 
-// Each shown component as three zero-filled decimal digits.
-constexpr auto kComponentDigits = [] {
-  std::array<std::array<char, 3>, 32> digits{};
+// Each component times 8 in three zero-filled digits, then what follows it
+// in the line: a space after red and green, ")" after blue.
+constexpr auto ComponentDigits(char after) {
+  std::array<std::array<char, 4>, 32> digits{};
   for (unsigned component = 0; component < 32; ++component) {
     const unsigned value = ShownComponent(component);
     digits[component] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
-                         static_cast<char>('0' + value % 10)};
+                         static_cast<char>('0' + value % 10), after};
   }
   return digits;
-}();
-
-void PutComponent(char* out, unsigned component) {
-  std::memcpy(out, kComponentDigits[component & 31].data(), 3);
 }
+constexpr auto kComponentThenSpace = ComponentDigits(' ');
+constexpr auto kComponentThenParen = ComponentDigits(')');
 
-// Names are short: two overlapping moves copy one without a call.
-inline void CopyShort(char* out, std::string_view text) {
-  const std::size_t n = text.size();
-  const char* in = text.data();
-  if (n >= 8 && n <= 16) {
-    std::memcpy(out, in, 8);
-    std::memcpy(out + n - 8, in + n - 8, 8);
-  } else if (n > 16 && n <= 32) {
-    std::memcpy(out, in, 16);
-    std::memcpy(out + n - 16, in + n - 16, 16);
-  } else {
-    std::memcpy(out, in, n);
-  }
-}
-
-// Room for a line of a `head_size`-byte head, the name and the line end, with
-// the name and the line end already in place; returns the head.
-[[gnu::always_inline]] inline char* PutLine(DocumentOutput& out, std::size_t head_size, std::string_view name) {
-  char* line = out.Extend(head_size + name.size() + kLineEnd.size());
-  CopyShort(line + head_size, name);
-  kLineEnd.copy(line + head_size + name.size(), kLineEnd.size());
-  return line;
+void NameThenLineEnd(std::string& out, std::string_view name) {
+  out.append(name);
+  out.append(kLineEnd);
 }
 
 class TextReport final : public Document {
  public:
   void Car(DocumentOutput& out, std::int64_t, const carcolor::Car& car, const CarWalk& walk) override {
-    //                                "HHHH LLLL " + marker column
-    char* line = PutLine(out, 13, car.name);
+    //                                          "HHHH LLLL " + marker column
+    constexpr std::size_t kCarHead = 13;
+    char* line = out.Extend(kCarHead + car.name.size() + kLineEnd.size());
     PutHex4(line, car.id_high);
     line[4] = ' ';
     PutHex4(line + 5, car.id_low);
     line[9] = ' ';
     (car.marked ? kMarkedColumn : kUnmarkedColumn).copy(line + 10, 3);
+    car.name.copy(line + kCarHead, car.name.size());
+    kLineEnd.copy(line + kCarHead + car.name.size(), kLineEnd.size());
     out.EndPiece();
 
-    for (std::int64_t j = 0; j < car.colour_count && out.ok(); ++j) {
-      const Colour colour = walk.ReadColour(car, j);
-      line = PutLine(out, kColourHead.size(), colour.name);
-      kColourHead.copy(line, kColourHead.size());
-      line[15] = kHexDigits[colour.byte >> 4];
-      line[16] = kHexDigits[colour.byte & 0xF];
-      PutComponent(line + 21, colour.red());
-      PutComponent(line + 27, colour.green());
-      PutComponent(line + 33, colour.blue());
-      out.EndPiece();
-    }
+    PutColours(out, names_, walk, car, kColourHead,
+               [](char* line, std::int64_t, const Colour& colour, std::string_view tail) {
+                 std::memcpy(line, kColourTemplate, 48);
+                 PutHex2(line + 15, colour.byte);
+                 std::memcpy(line + 21, kComponentThenSpace[colour.red()].data(), 4);
+                 std::memcpy(line + 27, kComponentThenSpace[colour.green()].data(), 4);
+                 std::memcpy(line + 33, kComponentThenParen[colour.blue()].data(), 4);
+                 return PutPadded(line + kColourHead, tail);
+               });
   }
+
+ private:
+  NameForms names_{NameThenLineEnd};
 };
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,17 +77,14 @@ std::optional<FileIdentity> IdentityOf(FileHandle handle);
 // thread did, such as "No such file or directory"; empty when it gave none.
 std::string LastFailureReason();
 
-// Memory for file data, uninitialised, freed when it goes out of scope.
+// Memory for file data, read or to be written: uninitialised, freed when it
+// goes out of scope. Where the system has a faster way to provide a large
+// buffer than a page at a time as it is first touched, it is used (see
+// AllocatePages in file_io_*.cpp).
 class FileBuffer {
  public:
   // `size` bytes; none when memory runs out.
-  static std::optional<FileBuffer> Allocate(std::size_t size) noexcept {
-    // The throwing new[] aborts under the sanitizer's allocator instead of
-    // throwing, so ask for a null instead.
-    std::unique_ptr<std::byte[]> data(new (std::nothrow) std::byte[size]);
-    if (data == nullptr) return std::nullopt;
-    return FileBuffer(std::move(data), size);
-  }
+  static std::optional<FileBuffer> Allocate(std::size_t size) noexcept;
 
   // What is moved from holds no bytes.
   FileBuffer(FileBuffer&& other) noexcept : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
@@ -101,11 +97,25 @@ class FileBuffer {
   std::span<std::byte> bytes() const noexcept { return {data_.get(), size_}; }
 
  private:
-  FileBuffer(std::unique_ptr<std::byte[]> data, std::size_t size) noexcept : data_(std::move(data)), size_(size) {}
+  struct Release {
+    std::size_t mapped = 0;  // bytes the system gave for the buffer; 0 when it came from the heap
+    void operator()(std::byte* data) const noexcept;
+  };
+  FileBuffer(std::byte* data, std::size_t size, std::size_t mapped) noexcept
+      : data_(data, Release{mapped}), size_(size) {}
 
-  std::unique_ptr<std::byte[]> data_;
+  std::unique_ptr<std::byte, Release> data_;
   std::size_t size_;
 };
+
+// What each system gives FileBuffer: memory for `size` bytes its own way,
+// where that is better than the heap's, or none.
+struct Pages {
+  std::byte* data = nullptr;
+  std::size_t mapped = 0;
+};
+Pages AllocatePages(std::size_t size) noexcept;
+void FreePages(const Pages& pages) noexcept;
 
 // Closes its handle when it goes out of scope.
 class File {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,7 +94,51 @@ FileHandle Open(std::string_view path, int flags) {
   return fd;
 }
 
+// Large pages as x86-64 and 4 KiB-page ARM systems have them. Under the
+// address sanitizer every buffer comes from the heap, where a read past its
+// end is caught (GCC says so with a macro, clang with a feature test).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARCOLOR_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CARCOLOR_ADDRESS_SANITIZER
+#endif
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
 }  // namespace
+
+// A buffer of a megabyte or more is mapped, aligned to large pages and asked
+// to be made of them: each page a process touches for the first time costs
+// it a fault (on a virtual machine more than filling the page), and a file
+// read whole touches all of its pages. See bench/README.md for what this
+// gains and what else was tried.
+Pages AllocatePages(std::size_t size) noexcept {
+#if defined(MADV_HUGEPAGE) && !defined(CARCOLOR_ADDRESS_SANITIZER)
+  if (size < kLargePage / 2 || size > std::numeric_limits<std::size_t>::max() - 2 * kLargePage) return {};
+  const std::size_t mapped = (size + kLargePage - 1) / kLargePage * kLargePage;
+  // One large page more than needed, then what lies outside the first
+  // aligned run of them given back.
+  void* start = ::mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return {};
+  const auto first = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t aligned = (first + kLargePage - 1) / kLargePage * kLargePage;
+  if (aligned > first) ::munmap(start, aligned - first);
+  if (const std::size_t after = first + kLargePage - aligned; after > 0)
+    ::munmap(reinterpret_cast<void*>(aligned + mapped), after);
+  // Only a hint: without it the buffer is made of small pages.
+  ::madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+  return {reinterpret_cast<std::byte*>(aligned), mapped};
+#else
+  (void)size;
+  return {};
+#endif
+}
+
+void FreePages(const Pages& pages) noexcept {
+  ::munmap(pages.data, pages.mapped);
+}
 
 FileHandle OpenForReading(std::string_view path) {
   // Without blocking, so that a pipe with no writer fails at the seek instead

@@ -150,6 +150,13 @@ std::optional<FileIdentity> IdentityOf(FileHandle handle) {
   return identity;
 }
 
+// Large pages need a privilege that programs are not given by default, and
+// the heap serves the rest as well as the system would.
+Pages AllocatePages(std::size_t) noexcept {
+  return {};
+}
+void FreePages(const Pages&) noexcept {}
+
 bool Close(FileHandle handle) {
   if (!::CloseHandle(ToHandle(handle))) return Failed(false);
   return true;
