@@ -3,8 +3,11 @@
 // writes, its lines, a load) and as the tool runs (every format against cat
 // of its own bytes, and its peak memory).
 //   carcolor_bench [--tool=PATH] [--rounds=N] [benchmark options]
+//   carcolor_bench --write-large-set=DIR
 // --tool measures another build of carcolor-report as a process, so that
-// builds can be compared in turn in the same hour.
+// builds can be compared in turn in the same hour. --write-large-set writes
+// the large set's three files into DIR and measures nothing, for the page's
+// benchmark.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -368,11 +371,22 @@ void SetUpBigFile(Fixture& f) {
   ReadWhole(f.big_path, f.ready.data(), kBig);
 }
 
+void WriteLargeSet(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  const auto set = carcolor::testing::BuildLargeSet({});
+  WriteBytes((dir / "large.cclatain").string(), set.colortext.data(), set.colortext.size());
+  WriteBytes((dir / "large.carcolor").string(), set.colordata.data(), set.colordata.size());
+  WriteBytes((dir / "large.carinfo").string(), set.carinfo.data(), set.carinfo.size());
+}
+
 // Takes this program's own options out of the arguments.
 void ReadOptions(Fixture& f, std::vector<char*>& args) {
   for (auto at = args.begin() + 1; at != args.end();) {
     const std::string_view arg = *at;
-    if (arg.starts_with("--tool=")) {
+    if (arg.starts_with("--write-large-set=")) {
+      WriteLargeSet(std::string(arg.substr(18)));
+      std::exit(0);
+    } else if (arg.starts_with("--tool=")) {
       f.tool = std::string(arg.substr(7));
     } else if (arg.starts_with("--rounds=")) {
       f.rounds = std::max(1, std::atoi(arg.substr(9).data()));

@@ -11,6 +11,7 @@
 
 #include "core/document.h"
 #include "core/image.h"
+#include "image_of.h"
 
 namespace {
 
@@ -73,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t text_size = std::min<std::size_t>(data[0] | data[1] << 8, size - 4);
   const std::size_t data_size = std::min<std::size_t>(data[2] | data[3] << 8, size - 4 - text_size);
   // Each image gets an allocation of exactly its size plus the terminator.
-  const carcolor::Image text = carcolor::Image::CopyOf(input.subspan(4, text_size));
-  const carcolor::Image colordata = carcolor::Image::CopyOf(input.subspan(4 + text_size, data_size));
-  const carcolor::Image info = carcolor::Image::CopyOf(input.subspan(4 + text_size + data_size));
+  const carcolor::Image text = carcolor::testing::ImageOf(input.subspan(4, text_size));
+  const carcolor::Image colordata = carcolor::testing::ImageOf(input.subspan(4 + text_size, data_size));
+  const carcolor::Image info = carcolor::testing::ImageOf(input.subspan(4 + text_size + data_size));
   const carcolor::CarSet set{text.view(), colordata.view(), info.view()};
 
   using carcolor::DocumentKind;

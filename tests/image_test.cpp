@@ -4,12 +4,14 @@
 
 #include <vector>
 
+#include "image_of.h"
+
 namespace carcolor {
 namespace {
 
 TEST(Image, HoldsTheBytesAndAZeroAfterThem) {
   const std::vector<std::uint8_t> bytes = {'C', 'A', 'R', 0, 0xFF};
-  const Image image = Image::CopyOf(bytes);
+  const Image image = testing::ImageOf(bytes);
   const ByteReader reader = image.view().reader();
   EXPECT_EQ(image.file_size(), 5);
   EXPECT_EQ(image.view().file_size(), 5);
@@ -33,7 +35,7 @@ TEST(Image, EmptyViewsAreAnEmptyFileWithItsTerminator) {
   EXPECT_EQ(empty.reader().size(), 1);
   EXPECT_EQ(empty.reader().U8(0), 0);
 
-  Image image = Image::CopyOf(std::vector<std::uint8_t>{1, 2, 3});
+  Image image = testing::ImageOf(std::vector<std::uint8_t>{1, 2, 3});
   const Image moved = std::move(image);
   EXPECT_EQ(moved.view().reader().U8(2), 3);
   // What is left behind still views as a file, an empty one.

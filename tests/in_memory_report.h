@@ -9,15 +9,14 @@
 
 #include "core/document.h"
 #include "core/image.h"
+#include "image_of.h"
 #include "set_builder.h"
 
 namespace carcolor::testing {
 
 struct TestImages {
   explicit TestImages(const TestSet& set)
-      : colortext(Image::CopyOf(set.colortext)),
-        colordata(Image::CopyOf(set.colordata)),
-        carinfo(Image::CopyOf(set.carinfo)) {}
+      : colortext(ImageOf(set.colortext)), colordata(ImageOf(set.colordata)), carinfo(ImageOf(set.carinfo)) {}
   CarSet set() const { return {colortext.view(), colordata.view(), carinfo.view()}; }
   Image colortext, colordata, carinfo;
 };

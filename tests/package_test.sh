@@ -23,18 +23,22 @@ linux="$work/carcolor-$version"
 mkdir "$work/windows"
 unzip -q "$windows_archive" -d "$work/windows"
 windows="$work/windows"
-for file in carcolor carcolor-report README.md carcolor.png carcolor.desktop man/man1/carcolor.1 \
+for file in carcolor carcolor-report carcolor.html README.md carcolor.png carcolor.desktop man/man1/carcolor.1 \
   man/man1/carcolor-report.1 examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo \
   examples/sample-colors.txt; do
   [ -f "$linux/$file" ] || fail "the Linux archive has no $file"
 done
-for file in carcolor.exe carcolor-report.exe README.txt examples/sample.cclatain examples/sample.carcolor \
+for file in carcolor.exe carcolor-report.exe carcolor.html README.txt examples/sample.cclatain examples/sample.carcolor \
   examples/sample.carinfo examples/sample-colors.txt; do
   [ -f "$windows/$file" ] || fail "the Windows archive has no $file"
 done
 grep -q $'\r$' "$windows/README.txt" && ! grep -q $'[^\r]$' "$windows/README.txt" || fail "README.txt lacks CR LF"
 ! grep -a -q -r "$source_dir" "$linux" "$windows" || fail "a build path in the archives"
-echo "ok: both archives unpack with what they should hold, checksums match, no build path in them"
+for page in "$linux/carcolor.html" "$windows/carcolor.html"; do
+  cmp "$page" "$dist/carcolor-$version-web.html" || fail "$page is not the released page"
+done
+grep -q "carcolor-$version-web.html" "$dist/SHA256SUMS" || fail "the page has no checksum"
+echo "ok: both archives unpack with what they should hold, the page beside them and in both, checksums match, no build path in them"
 
 # The tools: the sample report byte for byte, and the version.
 (cd "$linux/examples" && "$linux/carcolor-report" sample.cclatain sample.carcolor sample.carinfo) >"$work/out"

@@ -83,6 +83,18 @@ constexpr unsigned ShownComponent(unsigned component) noexcept {
   return component * 8;
 }
 
+// Colours of a car, read in runs: one bounds check for each of their three
+// parts in the files.
+struct ColourRun {
+  static constexpr std::size_t kMost = 256;
+  std::int64_t first = 0;  // the first colour's index in its car
+  std::size_t count = 0;
+  std::array<std::uint16_t, kMost> names, words;
+  std::array<std::uint8_t, kMost> bytes;
+
+  Colour operator[](std::size_t k) const { return {bytes[k], words[k], names[k]}; }
+};
+
 // One car, checked whole: every colour of it can be read.
 struct Car {
   std::uint16_t id_high;
@@ -108,13 +120,12 @@ class CarWalk {
   // Car `index` (below the car count), or what stops it from being read.
   std::variant<Car, Inconsistency> ReadCar(std::int64_t index, std::int64_t car_count);
 
-  // Calls `visit(j, colour)` for each colour j of a car that ReadCar
-  // returned, in order. The colours are read in runs, one bounds check for
-  // each run of each of their three parts.
+  // Calls `visit(run)` for each ColourRun of a car that ReadCar returned,
+  // in order.
   template <class Visit>
-  void ForEachColour(const Car& car, Visit&& visit) const;
+  void ForEachColourRun(const Car& car, Visit&& visit) const;
 
-  // The colour name that ForEachColour gave a colour of, by its index.
+  // The colour name of a colour of a car that ReadCar returned, by its index.
   std::string_view ColourName(std::uint16_t name) const {
     // ReadCar has found every name its colours carry.
     const NameSpan& span = names_[name];
@@ -138,22 +149,17 @@ class CarWalk {
   std::vector<NameSpan> names_;         // for every entry colortext has room for
 };
 
-// In the header so that each document's per-colour work is inlined into the
-// loop.
 template <class Visit>
-[[gnu::always_inline]] inline void CarWalk::ForEachColour(const Car& car, Visit&& visit) const {
-  constexpr std::int64_t kRun = 256;
-  std::array<std::uint16_t, kRun> names, words;
-  std::array<std::uint8_t, kRun> bytes;
-  for (std::int64_t first = 0; first < car.colour_count; first += kRun) {
-    const auto count = static_cast<std::size_t>(std::min(kRun, car.colour_count - first));
+void CarWalk::ForEachColourRun(const Car& car, Visit&& visit) const {
+  ColourRun run;
+  for (run.first = 0; run.first < car.colour_count; run.first += ColourRun::kMost) {
+    run.count = static_cast<std::size_t>(std::min<std::int64_t>(ColourRun::kMost, car.colour_count - run.first));
     // ReadCar has checked the car's runs whole, so each read goes through.
-    if (!car.name_indices.U16leRun(2 * first, std::span(names).first(count)) ||
-        !car.colour_words.U16leRun(2 * first, std::span(words).first(count)) ||
-        !car.colour_bytes.U8Run(first, std::span(bytes).first(count)))
+    if (!car.name_indices.U16leRun(2 * run.first, std::span(run.names).first(run.count)) ||
+        !car.colour_words.U16leRun(2 * run.first, std::span(run.words).first(run.count)) ||
+        !car.colour_bytes.U8Run(run.first, std::span(run.bytes).first(run.count)))
       return;
-    for (std::size_t k = 0; k < count; ++k)
-      visit(first + static_cast<std::int64_t>(k), Colour{bytes[k], words[k], names[k]});
+    visit(run);
   }
 }
 

@@ -8,22 +8,17 @@ namespace carcolor {
 
 DocumentOutput::DocumentOutput(OutputSink& sink, std::size_t batch_bytes) : sink_(sink), batch_bytes_(batch_bytes) {
   // A batch and the piece that takes it past its size, or a line at a time.
-  capacity_ = std::max<std::size_t>(batch_bytes, 4096) + 16384 + kSlack;
-  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  buffer_.resize(std::max<std::size_t>(batch_bytes, 4096) + 16384 + kSlack);
 }
 
 void DocumentOutput::Flush() {
-  if (ok_ && used_ > 0) ok_ = sink_.Write(std::string_view(buffer_.get(), used_));
+  if (ok_ && used_ > 0) ok_ = sink_.Write(std::string_view(buffer_.data(), used_));
   used_ = 0;
 }
 
 void DocumentOutput::Grow(std::size_t size) {
   // Only a piece longer than the room left: a very long name.
-  const std::size_t capacity = std::max(2 * capacity_, used_ + size + kSlack);
-  std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
-  std::memcpy(grown.get(), buffer_.get(), used_);
-  buffer_ = std::move(grown);
-  capacity_ = capacity;
+  buffer_.resize(std::max(2 * buffer_.size(), used_ + size + kSlack));
 }
 
 DocumentOutput& DocumentOutput::operator<<(std::int64_t number) {

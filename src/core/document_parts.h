@@ -31,8 +31,8 @@ class DocumentOutput {
 
   // Room for `size` more bytes at the end, for the caller to fill.
   char* Extend(std::size_t size) {
-    if (capacity_ - used_ < size + kSlack) Grow(size);
-    char* out = buffer_.get() + used_;
+    if (buffer_.size() - used_ < size + kSlack) Grow(size);
+    char* out = buffer_.data() + used_;
     used_ += size;
     return out;
   }
@@ -67,10 +67,10 @@ class DocumentOutput {
     }
   };
   Cursor Take() {
-    char* buffer = buffer_.get();
-    return {buffer + used_, buffer + capacity_ - kSlack, buffer + batch_bytes_};
+    char* buffer = buffer_.data();
+    return {buffer + used_, buffer + buffer_.size() - kSlack, buffer + batch_bytes_};
   }
-  void Give(const Cursor& cursor) { used_ = static_cast<std::size_t>(cursor.at - buffer_.get()); }
+  void Give(const Cursor& cursor) { used_ = static_cast<std::size_t>(cursor.at - buffer_.data()); }
   // After a piece: hands the batch over once it is full.
   void EndPiece(Cursor& cursor) {
     if (cursor.at >= cursor.flush_at) {
@@ -101,8 +101,7 @@ class DocumentOutput {
 
   OutputSink& sink_;
   std::size_t batch_bytes_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_ = 0;
+  std::vector<char> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;
 };
@@ -382,27 +381,37 @@ class NameForms {
   std::string long_form_;
 };
 
-// Writes a piece per colour of `car`: `put(at, j, colour, name)` writes it at
-// `at`, where there is room for `most` bytes and the colour name's `name`
+// Writes a piece per colour of `run`: `put(at, j, colour, name)` writes it
+// at `at`, where there is room for `most` bytes and the colour name's `name`
 // form (and DocumentOutput::kSlack after them), and returns where it ends.
-// The output and the names are held in this loop's own variables, where the
-// stores into the pieces cannot be taken to change them.
+// The output and the names are held in this function's own variables, where
+// the stores into the pieces cannot be taken to change them. A function of
+// its own for each run, so that a WebAssembly engine that first runs a
+// function unoptimised runs the later runs of a long car optimised.
 template <class PutColour>
-[[gnu::always_inline]] inline void PutColours(DocumentOutput& out, NameForms& names, const CarWalk& walk,
-                                              const Car& car, std::size_t most, PutColour&& put) {
+[[gnu::noinline]] void PutColourRun(DocumentOutput& out, NameForms& names, const CarWalk& walk, const ColourRun& run,
+                                    std::size_t most, PutColour& put) {
   DocumentOutput::Cursor cursor = out.Take();
   NameForms::Table table = names.table();
-  walk.ForEachColour(car, [&](std::int64_t j, const Colour& colour) {
+  for (std::size_t k = 0; k < run.count; ++k) {
+    const Colour colour = run[k];
     std::string_view name = table.Find(colour.name);
     if (name.data() == nullptr) {
       name = names.Make(walk, colour.name);
       table = names.table();
     }
     out.MakeRoom(cursor, most + name.size());
-    cursor.at = put(cursor.at, j, colour, name);
+    cursor.at = put(cursor.at, run.first + static_cast<std::int64_t>(k), colour, name);
     out.EndPiece(cursor);
-  });
+  }
   out.Give(cursor);
+}
+
+// The pieces of every colour of `car`, as PutColourRun writes them.
+template <class PutColour>
+void PutColours(DocumentOutput& out, NameForms& names, const CarWalk& walk, const Car& car, std::size_t most,
+                PutColour&& put) {
+  walk.ForEachColourRun(car, [&](const ColourRun& run) { PutColourRun(out, names, walk, run, most, put); });
 }
 
 }  // namespace carcolor

@@ -1,8 +1,5 @@
 #include "core/image.h"
 
-#include <algorithm>
-#include <new>
-
 namespace carcolor {
 namespace {
 
@@ -21,13 +18,6 @@ std::optional<Image> Image::Allocate(std::int32_t file_size) noexcept {
   Image image(std::move(*bytes), file_size);
   image.bytes_and_zero().back() = 0;
   return image;
-}
-
-Image Image::CopyOf(std::span<const std::uint8_t> file_bytes) {
-  std::optional<Image> image = Allocate(static_cast<std::int32_t>(file_bytes.size()));
-  if (!image) throw std::bad_alloc();
-  std::copy(file_bytes.begin(), file_bytes.end(), image->file_bytes().begin());
-  return std::move(*image);
 }
 
 std::span<std::uint8_t> Image::bytes_and_zero() const noexcept {

@@ -38,9 +38,6 @@ class Image {
   // image when memory runs out.
   static std::optional<Image> Allocate(std::int32_t file_size) noexcept;
 
-  // An image of exactly these bytes in an allocation of their size plus one.
-  static Image CopyOf(std::span<const std::uint8_t> file_bytes);
-
   // What is moved from is left an empty file.
   Image(Image&& other) noexcept : bytes_(std::move(other.bytes_)), file_size_(std::exchange(other.file_size_, 0)) {}
   Image& operator=(Image&& other) noexcept {
