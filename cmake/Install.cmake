@@ -36,8 +36,9 @@ install(FILES examples/sample.cclatain examples/sample.carcolor examples/sample.
 if(WIN32)
   set(readme ${PROJECT_BINARY_DIR}/README.txt)
   add_custom_command(OUTPUT ${readme}
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/make_readme.py ${PROJECT_VERSION} ${readme} ${manual_pages}
-    DEPENDS ${manual_pages} ${PROJECT_SOURCE_DIR}/tools/make_readme.py)
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/make_readme.py ${PROJECT_VERSION}
+            ${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${readme} ${manual_pages}
+    DEPENDS ${manual_pages} ${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${PROJECT_SOURCE_DIR}/tools/make_readme.py)
   add_custom_target(carcolor_readme ALL DEPENDS ${readme})
   install(FILES ${readme} DESTINATION .)
 else()
@@ -47,6 +48,7 @@ else()
             kMainIcon --png ${icon} --scale 4
     DEPENDS ${PROJECT_SOURCE_DIR}/src/app/icons.h ${PROJECT_SOURCE_DIR}/tools/make_icons.py)
   add_custom_target(carcolor_png ALL DEPENDS ${icon})
-  install(FILES README.md docs/carcolor.desktop ${icon} DESTINATION .)
+  install(FILES docs/README-linux.md DESTINATION . RENAME README.md)
+  install(FILES docs/carcolor.desktop ${icon} DESTINATION .)
   install(FILES ${manual_pages} DESTINATION man/man1)
 endif()

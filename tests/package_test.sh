@@ -40,6 +40,22 @@ done
 grep -q "carcolor-$version-web.html" "$dist/SHA256SUMS" || fail "the page has no checksum"
 echo "ok: both archives unpack with what they should hold, the page beside them and in both, checksums match, no build path in them"
 
+# Each archive's README is for its users: the Windows one in their words,
+# with command prompt lines, and the manual pages rendered whole; the Linux
+# one the user's README, not the repository's.
+readme=$(tr -d '\r' <"$windows/README.txt" | tr -s ' \n' '  ')
+for phrase in "Windows 10 or later, 64-bit" 'C:\Program Files' "inside the zip" "Pick textfile" "*.cclatain" \
+  "CCOL00" "without asking" 'carcolor-report.exe -f csv -o colors.csv examples\sample.cclatain' \
+  "65001: Unicode (UTF-8)" "LibreOffice Calc" "carcolor.html" "No such file or directory" \
+  "the program folder's colors.txt" "carcolor $version"; do
+  grep -q -F -- "$phrase" <<<"$readme" || fail "README.txt does not say: $phrase"
+done
+for phrase in "Debian" "foldercolors.txt" '$ carcolor-report' "Unpack the folder"; do
+  ! grep -q -F -- "$phrase" <<<"$readme" || fail "README.txt says: $phrase"
+done
+cmp "$linux/README.md" "$source_dir/docs/README-linux.md" || fail "the Linux archive's README is not the user's"
+echo "ok: each archive's README is written for its users"
+
 # The tools: the sample report byte for byte, and the version.
 (cd "$linux/examples" && "$linux/carcolor-report" sample.cclatain sample.carcolor sample.carinfo) >"$work/out"
 cmp "$work/out" "$sample_report" || fail "the Linux carcolor-report's sample report"
@@ -84,7 +100,7 @@ echo "ok: the Windows exes import only system DLLs"
 # The desktop entry, as shipped, and the manual pages, each finding the
 # other that it refers to beside it.
 desktop-file-validate "$linux/carcolor.desktop" || fail "the desktop entry"
-(cd "$linux/man/man1" && mandoc -T lint carcolor.1 carcolor-report.1) || fail "the manual pages"
+(cd "$linux/man/man1" && mandoc -T lint -W warning carcolor.1 carcolor-report.1) || fail "the manual pages"
 grep -q "carcolor $version" "$linux/man/man1/carcolor-report.1" || fail "the manual page's version"
 echo "ok: the desktop entry and the manual pages pass their checkers"
 

@@ -1,28 +1,25 @@
 #!/usr/bin/env python3
-"""Writes README.txt for the Windows folder from the manual pages, with CR LF.
+"""Writes README.txt for the Windows folder: the text for Windows users in
+docs/README-windows.txt, then the manual pages rendered as plain text, all
+with CR LF.
 
-  make_readme.py VERSION OUT.txt PAGE.1...
+  make_readme.py VERSION TEMPLATE OUT.txt PAGE.1...
 """
 import re
 import subprocess
 import sys
 
-version, out, pages = sys.argv[1], sys.argv[2], sys.argv[3:]
-text = f"""carcolor {version} for Windows
-{"=" * (len("carcolor  for Windows") + len(version))}
-
-Unpack the folder anywhere you can write to and double-click carcolor.exe.
-It writes its report, colors.txt, into this folder, beside carcolor.exe.
-carcolor-report.exe is the same report for the command line and for
-scripts, with a page, CSV and JSON besides. examples holds a small set of
-three input files and its report.
-
-The manual pages of both programs follow.
-
-"""
+version, template, out, pages = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+reference = ""
 for page in pages:
-    rendered = subprocess.run(["mandoc", "-T", "ascii", "-O", "width=78", page], check=True, capture_output=True,
+    rendered = subprocess.run(["mandoc", "-T", "ascii", "-O", "width=76", page], check=True, capture_output=True,
                               text=True).stdout
-    text += re.sub(r".\x08", "", rendered) + "\n"
-with open(out, "w", newline="\r\n") as readme:
+    # The terminal's bold and underline are overstrikes; a text file has neither.
+    reference += re.sub(r".\x08", "", rendered) + "\n"
+with open(template, encoding="utf-8") as source:
+    text = source.read()
+title = f"carcolor {version} for Windows"
+text = text.replace("@VERSION@", version).replace("@UNDERLINE@", "=" * len(title))
+text = text.replace("@REFERENCE@", reference.rstrip())
+with open(out, "w", encoding="utf-8", newline="\r\n") as readme:
     readme.write(text.rstrip() + "\n")

@@ -17,8 +17,7 @@ constexpr std::string_view kUsage =
     "Options may stand before, between or after the files; \"--\" ends them.\n"
     "\n"
     "  -o, --output=FILE    write the report to FILE instead of standard output\n"
-    "                       (\"-\" is standard output); FILE is never one of the\n"
-    "                       three input files\n"
+    "                       (\"-\" is standard output); never one of the inputs\n"
     "  -f, --format=FORMAT  text  the report as the desktop program writes it\n"
     "                             (the default)\n"
     "                       html  a page with a table and colour swatches per car\n"
@@ -27,16 +26,15 @@ constexpr std::string_view kUsage =
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
-    "The text report passes names through byte for byte; html, csv and json\n"
-    "decode them as Windows-1252 and are UTF-8.\n"
-    "\n"
     "Exit status:\n"
     "  0  the report is complete\n"
-    "  1  a file could not be read or written, or the set is inconsistent; for\n"
-    "     an inconsistent set the output holds every car before the first one\n"
-    "     that cannot be read: its lines (text), its rows (csv), or a closed\n"
-    "     page or array of those cars (html, json)\n"
-    "  2  the command line is wrong\n";
+    "  1  an input could not be read, the output could not be written, the\n"
+    "     output is one of the inputs, or the set is inconsistent (the output\n"
+    "     then holds the cars before the first one that cannot be read)\n"
+    "  2  the command line is wrong\n"
+    "\n"
+    "The formats' fields, the inputs and outputs it takes and every message are\n"
+    "in its manual page, carcolor-report(1), which README.txt holds on Windows.\n";
 
 enum class Action { Report, Help, Version, UsageError };
 

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The documentation as its readers get it: each manual page rendered as a
+terminal shows it, holding every phrase it must word for word and none it
+must not; --help listing the same options and exit statuses as the manual
+page; every relative link of the Markdown files leading to a file.
+
+  docs_test.py SOURCE_DIR MAN_DIR CARCOLOR_REPORT VERSION
+"""
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+source, man, tool, version = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3], sys.argv[4]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def rendered(page):
+    text = subprocess.run(["mandoc", "-T", "utf8", str(page)], check=True, capture_output=True, text=True).stdout
+    # Bold and underline are overstrikes; quotes and apostrophes typographer's.
+    return re.sub(r".\x08", "", text).replace("\u2018", "'").replace("\u2019", "'")
+
+
+# Every message a program gives, every option, every exit status; and what a
+# renderer has been seen to make of a page gone wrong.
+MESSAGES = [" - File Open Error", " - File Seek Error", " - File Read Error", " - Unknown File Type",
+            "Memory allocation Error"]
+PAGES = {
+    "carcolor.1": {
+        "holds": MESSAGES + ["Pick textfile", "Pick datafile", "Pick carinfo", "Extract Colors", ".cclatain",
+                             ".carcolor", ".carinfo", "the program folder's colors.txt", "Can't Get Path",
+                             "colors.txt - File Create Error", "colors.txt - File Write Error",
+                             "input file; nothing was written", "without asking", f"carcolor {version}"],
+        "lacks": ["Debian", "foldercolors.txt"],
+    },
+    "carcolor-report.1": {
+        "holds": MESSAGES + [" - File Create Error", " - File Write Error", "No such file or directory",
+                             "is the kind input file; nothing was written", "Held open by another program",
+                             "standard error", "regular file", "without sharing", "a tab or a carriage return",
+                             "apostrophe is then part of the field's value", "boolean", "without '0x'",
+                             "RFC 4180", "Windows-1252", "-o file, --output=file", "-f format, --format=format",
+                             "-h, --help", "--version", f"carcolor {version}"],
+        "lacks": ["Debian", "foldercolors.txt", "$ carcolor-report -f html -o colors.html set.cclatain set.carcolor \\"],
+    },
+}
+texts = {}
+for name, expected in PAGES.items():
+    text = rendered(man / name)
+    texts[name] = text
+    flat = " ".join(text.split())
+    for phrase in expected["holds"]:
+        check(" ".join(phrase.split()) in flat, f"{name} does not say {phrase!r}")
+    for phrase in expected["lacks"]:
+        check(phrase not in text, f"{name} says {phrase!r}")
+    check(not re.search(r"(?<!No )such file or directory", flat), f"{name} has lost the No of a message")
+
+
+def section(text, title):
+    found = re.search(rf"^{title}\n(.*?)(?=^\S)", text, re.S | re.M)
+    return found.group(1) if found else ""
+
+
+def options_in(lines):
+    return {option for line in lines for option in re.findall(r"(?<![\w-])--?[a-z][a-z-]*", line)}
+
+
+# What --help lists against what the manual page lists.
+help_text = subprocess.run([tool, "--help"], check=True, capture_output=True, text=True).stdout
+help_options = options_in(line for line in help_text.splitlines() if re.match(r"^ {2,6}-", line))
+page = texts["carcolor-report.1"]
+page_options = options_in(line for line in section(page, "DESCRIPTION").splitlines() if re.match(r"^ {5}-", line))
+check(help_options == page_options and help_options,
+      f"--help lists the options {sorted(help_options)}, the manual page {sorted(page_options)}")
+
+help_statuses = dict(re.findall(r"^  (\d)  (.*(?:\n     .*)*)", help_text.split("Exit status:")[1], re.M))
+page_statuses = dict(re.findall(r"^ {5}(\d) +(.*(?:\n {5,}\S.*)*)", section(page, "EXIT STATUS"), re.M))
+check(set(help_statuses) == set(page_statuses) == {"0", "1", "2"},
+      f"--help gives the exit statuses {sorted(help_statuses)}, the manual page {sorted(page_statuses)}")
+for status, words in help_statuses.items():
+    # The same causes, in the short form and the long one.
+    for cause in re.findall(r"output is one of the inputs|inconsistent|could not be read|complete|command line",
+                            words):
+        check(cause in " ".join(page_statuses.get(status, "").split()),
+              f"exit status {status}: --help gives {cause!r}, the manual page does not")
+
+# Every relative link of the Markdown files leads to a file of the tree.
+tracked = subprocess.run(["git", "ls-files", "*.md"], cwd=source, check=True, capture_output=True, text=True)
+for markdown in tracked.stdout.split():
+    text = (source / markdown).read_text(encoding="utf-8")
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        if re.match(r"[a-z]+:|#", target):
+            continue
+        check((source / markdown).parent.joinpath(target.split("#")[0]).exists(),
+              f"{markdown} links to {target}, which is not there")
+
+for failure in failures:
+    print(f"FAIL: {failure}")
+print(f"{len(PAGES)} manual pages, --help and {len(tracked.stdout.split())} Markdown files: "
+      f"{'all as they should be' if not failures else f'{len(failures)} failures'}")
+sys.exit(1 if failures else 0)
