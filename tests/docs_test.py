@@ -48,6 +48,10 @@ PAGES = {
         "lacks": ["Debian", "foldercolors.txt", "$ carcolor-report -f html -o colors.html set.cclatain set.carcolor \\"],
     },
 }
+# What mandoc's checker says of the pages, warnings and above.
+lint = subprocess.run(["mandoc", "-T", "lint", "-W", "warning"] + [str(man / name) for name in PAGES],
+                      capture_output=True, text=True)
+check(lint.returncode == 0, f"mandoc -T lint: {lint.stdout.strip()}")
 texts = {}
 for name, expected in PAGES.items():
     text = rendered(man / name)
