@@ -1,6 +1,7 @@
 #include <new>
 
 #include "platform/file_io.h"
+#include "platform/pages.h"
 
 namespace platform {
 

@@ -79,8 +79,8 @@ std::string LastFailureReason();
 
 // Memory for file data, read or to be written: uninitialised, freed when it
 // goes out of scope. Where the system has a faster way to provide a large
-// buffer than a page at a time as it is first touched, it is used (see
-// AllocatePages in file_io_*.cpp).
+// buffer than a page at a time as it is first touched, it is used
+// (pages.h).
 class FileBuffer {
  public:
   // `size` bytes; none when memory runs out.
@@ -107,15 +107,6 @@ class FileBuffer {
   std::unique_ptr<std::byte, Release> data_;
   std::size_t size_;
 };
-
-// What each system gives FileBuffer: memory for `size` bytes its own way,
-// where that is better than the heap's, or none.
-struct Pages {
-  std::byte* data = nullptr;
-  std::size_t mapped = 0;
-};
-Pages AllocatePages(std::size_t size) noexcept;
-void FreePages(const Pages& pages) noexcept;
 
 // Closes its handle when it goes out of scope.
 class File {

@@ -9,6 +9,7 @@
 
 #include "platform/file_io.h"
 #include "platform/memory_files.h"
+#include "platform/pages.h"
 
 namespace platform {
 namespace {

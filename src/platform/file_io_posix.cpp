@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/file_io.h"
+#include "platform/pages.h"
 
 namespace platform {
 namespace {

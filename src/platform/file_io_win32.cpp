@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/file_io.h"
+#include "platform/pages.h"
 #include "platform/windows_text.h"
 
 namespace platform {
