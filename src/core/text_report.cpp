@@ -15,24 +15,40 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kMarkedColumn = "[R]";
 constexpr std::string_view kUnmarkedColumn = "   ";
 
-// The head of a colour line, padded to a size that copies in whole moves;
-// the name goes over the padding.
+// The head of a colour line: its first 32 bytes go in two moves, the byte
+// and the components over them, green and blue up to the name in one more.
 constexpr std::size_t kColourHead = 38;
-constexpr char kColourTemplate[49] = "               XX (R:000 G:000 B:000) ..........";
+constexpr char kColourTemplate[] = "               XX (R:000 G:000 B:000) ";
 
-// Each component times 8 in three zero-filled digits, then what follows it
-// in the line: a space after red and green, ")" after blue.
-constexpr auto ComponentDigits(char after) {
-  std::array<std::array<char, 4>, 32> digits{};
-  for (unsigned component = 0; component < 32; ++component) {
-    const unsigned value = ShownComponent(component);
-    digits[component] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
-                         static_cast<char>('0' + value % 10), after};
-  }
-  return digits;
+constexpr void PutDigits(char* out, unsigned component) {
+  const unsigned value = ShownComponent(component);
+  out[0] = static_cast<char>('0' + value / 100);
+  out[1] = static_cast<char>('0' + value / 10 % 10);
+  out[2] = static_cast<char>('0' + value % 10);
 }
-constexpr auto kComponentThenSpace = ComponentDigits(' ');
-constexpr auto kComponentThenParen = ComponentDigits(')');
+
+// Red times 8 in three zero-filled digits and the space after it.
+constexpr auto kRed = [] {
+  std::array<std::array<char, 4>, 32> red{};
+  for (unsigned component = 0; component < 32; ++component) {
+    PutDigits(red[component].data(), component);
+    red[component][3] = ' ';
+  }
+  return red;
+}();
+
+// "G:ggg B:bbb) " for every green and blue, by the word's bits 5 to 14: the
+// rest of the head in one move (16 KiB, read a few times per line).
+constexpr auto kGreenBlue = [] {
+  std::array<std::array<char, 16>, 1024> tails{};
+  for (unsigned bits = 0; bits < 1024; ++bits) {
+    std::array<char, 16>& tail = tails[bits];
+    tail = {'G', ':', '0', '0', '0', ' ', 'B', ':', '0', '0', '0', ')', ' '};
+    PutDigits(tail.data() + 2, bits & 31);
+    PutDigits(tail.data() + 8, bits >> 5);
+  }
+  return tails;
+}();
 
 void NameThenLineEnd(std::string& out, std::string_view name) {
   out.append(name);
@@ -56,11 +72,10 @@ class TextReport final : public Document {
 
     PutColours(out, names_, walk, car, kColourHead,
                [](char* line, std::int64_t, const Colour& colour, std::string_view tail) {
-                 std::memcpy(line, kColourTemplate, 48);
+                 std::memcpy(line, kColourTemplate, 32);
                  PutHex2(line + 15, colour.byte);
-                 std::memcpy(line + 21, kComponentThenSpace[colour.red()].data(), 4);
-                 std::memcpy(line + 27, kComponentThenSpace[colour.green()].data(), 4);
-                 std::memcpy(line + 33, kComponentThenParen[colour.blue()].data(), 4);
+                 std::memcpy(line + 21, kRed[colour.red()].data(), 4);
+                 std::memcpy(line + 25, kGreenBlue[(colour.word >> 5) & 1023].data(), 16);
                  return PutPadded(line + kColourHead, tail);
                });
   }
