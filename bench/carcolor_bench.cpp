@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -201,27 +202,49 @@ void FloorReadReady(benchmark::State& state) {
   }
 }
 
-// 4. The text report's lines built in the process, into a sink that takes
-// them and does nothing, against copying the same bytes in the same batches.
-void ReportLines(benchmark::State& state) {
-  for (auto _ : state) {
-    DiscardingSink sink;
-    if (!carcolor::WriteDocument(DocumentKind::Text, fixture->set(), sink, carcolor::kBatchBytes).written)
-      state.SkipWithError("report failed");
-  }
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
 }
 
-void FloorCopyLines(benchmark::State& state) {
-  const std::string& report = fixture->report;
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// 4. The text report's lines built in the process, into a sink that takes
+// them and does nothing, against copying the same bytes in the same batches:
+// in turn, the median of each, seconds a line.
+std::pair<double, double> LinesAgainstCopy(const Fixture& f) {
   std::vector<char> batch(carcolor::kBatchBytes);
-  for (auto _ : state) {
-    for (std::size_t at = 0; at < report.size(); at += batch.size()) {
-      const std::size_t size = std::min(batch.size(), report.size() - at);
-      std::memcpy(batch.data(), report.data() + at, size);
+  const auto lines = [&] {
+    DiscardingSink sink;
+    if (!carcolor::WriteDocument(DocumentKind::Text, f.set(), sink, carcolor::kBatchBytes).written)
+      Fail("the report failed");
+  };
+  const auto copy = [&] {
+    for (std::size_t at = 0; at < f.report.size(); at += batch.size()) {
+      const std::size_t size = std::min(batch.size(), f.report.size() - at);
+      std::memcpy(batch.data(), f.report.data() + at, size);
       benchmark::DoNotOptimize(batch.data());
       benchmark::ClobberMemory();
     }
+  };
+  lines();
+  copy();
+  std::vector<double> line_seconds, copy_seconds;
+  for (int round = 0; round < 4 * f.rounds; ++round) {
+    line_seconds.push_back(SecondsOf(lines));
+    copy_seconds.push_back(SecondsOf(copy));
   }
+  const auto count = static_cast<double>(f.lines);
+  return {Median(line_seconds) / count, Median(copy_seconds) / count};
 }
 
 // 5 and 6. The tool as a process, writing a format of the large set to a
@@ -231,11 +254,6 @@ void FloorCopyLines(benchmark::State& state) {
 // memory, the high-water mark the kernel keeps of it, is read as it exits,
 // held there by this process as its tracer: the rusage figure would count
 // the pages the child shares with this process until it runs the tool.
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::exit(1);
-}
-
 double SecondsOfRun(const std::vector<std::string>& argv, const std::string& stdout_path) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -257,11 +275,6 @@ double SecondsOfRun(const std::vector<std::string>& argv, const std::string& std
 
 std::vector<std::string> ToolCommand(const Fixture& f, const Format& format) {
   return {f.tool, "-f", format.name, "-o", f.out_path, f.text_path, f.data_path, f.info_path};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 std::pair<double, double> ToolAgainstCat(const Fixture& f, const Format& format) {
@@ -413,7 +426,10 @@ int main(int argc, char** argv) {
   std::printf("large set: %zu cars, %zu lines, %zu input bytes; tool %s\n", carcolor::testing::LargeSetSize{}.cars,
               f.lines, f.input_bytes, f.tool.c_str());
 
-  // The tool as a process first: what the bench allocates and frees for its
+  // The lines in the process first, before any process has written files
+  // whose write-back would run beside them.
+  const auto [line_seconds, copy_seconds] = LinesAgainstCopy(f);
+  // The tool as a process next: what the bench allocates and frees for its
   // 512 MiB file is memory that a virtual machine's host takes back, and the
   // processes that come next get it back one fault at a time.
   std::map<DocumentKind, std::pair<double, double>> process_seconds;
@@ -435,8 +451,6 @@ int main(int argc, char** argv) {
       {"LoadLarge", LoadLarge},
       {"FloorReadFresh", FloorReadFresh},
       {"FloorReadReady", FloorReadReady},
-      {"ReportLines", ReportLines},
-      {"FloorCopyLines", FloorCopyLines},
   };
   for (const auto& [name, run] : cases)
     benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -482,13 +496,9 @@ int main(int argc, char** argv) {
     row("   for reference: vs bare read into a ready buffer", format("%.2fms", load * 1e3),
         format("%.2fms", ready * 1e3), format("%.3f", load / ready), "-", true);
   }
-  if (reporter.seconds.contains("ReportLines") && reporter.seconds.contains("FloorCopyLines")) {
-    const double lines = reporter.seconds["ReportLines"] / static_cast<double>(f.lines);
-    const double copy = reporter.seconds["FloorCopyLines"] / static_cast<double>(f.lines);
-    row("4. text lines in the process vs memcpy of their bytes", format("%.2fns", lines * 1e9),
-        format("%.2fns", copy * 1e9), format("%.3f", lines / copy), format("%.0fns", kLineTarget * 1e9),
-        lines <= kLineTarget);
-  }
+  row("4. text lines in the process vs memcpy of their bytes", format("%.2fns", line_seconds * 1e9),
+      format("%.2fns", copy_seconds * 1e9), format("%.3f", line_seconds / copy_seconds),
+      format("%.0fns", kLineTarget * 1e9), line_seconds <= kLineTarget);
   const double inputs_mib = static_cast<double>(f.input_bytes) / (1 << 20);
   for (const Format& each : kFormats) {
     const auto [tool, cat] = process_seconds[each.kind];
