@@ -89,6 +89,13 @@ inline std::vector<BrokenCase> BrokenCases() {
                    "The colortext file is inconsistent at car 2 of 2, colour 2: colour name 500 has no entry in the "
                    "file's name table."});
 
+  // The first car finds both names; the second's is the entry right after them.
+  const TestSet past_the_found =
+      BuildSet(names, {{1, {{0, 0, 0}, {1, 0, 0}}, false, "One"}, {2, {{2, 0, 0}}, false, "Two"}});
+  cases.push_back({"colour-name index just past the names found", past_the_found, 3,
+                   "The colortext file is inconsistent at car 2 of 2, colour 1: colour name 2 lies outside the "
+                   "file."});
+
   TestSet name_outside = two_cars();
   testing::PutU16(name_outside.colortext, 0, 0xFFFF);
   cases.push_back({"name offset outside colortext", name_outside, 0,

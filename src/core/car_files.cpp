@@ -123,7 +123,11 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   for (std::int64_t first = 0; first < positions; first += static_cast<std::int64_t>(run.size())) {
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.size(), positions - first));
     name_indices->U16leRun(2 * first, std::span(run).first(count));
-    // Nearly always every name is known by now: one pass without branches.
+    // Nearly always every name is known by now, and they are the first
+    // entries of the table: a run under the first unknown one is found.
+    std::uint16_t highest = 0;
+    for (std::size_t k = 0; k < count; ++k) highest = std::max(highest, run[k]);
+    if (highest < found_below_) continue;
     bool all_found = true;
     for (std::size_t k = 0; k < count; ++k) all_found &= name_states_[run[k]] == kFound;
     if (all_found) continue;
@@ -137,6 +141,7 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
         return inconsistency;
       }
     }
+    while (found_below_ < names_.size() && name_states_[found_below_] == kFound) ++found_below_;
   }
   return Car{*record->U16le(2), *record->U16le(0), marked, *name, positions, *name_indices, *words, *bytes};
 }

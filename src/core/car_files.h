@@ -147,6 +147,7 @@ class CarWalk {
   std::int32_t colordata_size_;
   std::vector<NameState> name_states_;  // for every index a colour can carry
   std::vector<NameSpan> names_;         // for every entry colortext has room for
+  std::size_t found_below_ = 0;         // every entry before it is found
 };
 
 template <class Visit>
