@@ -25,6 +25,8 @@ namespace {
 
 using testing::ChildProcess;
 using testing::Command;
+using testing::CopySample;
+using testing::ExpectUnchanged;
 using testing::kTool;
 using testing::ReadFile;
 using testing::RunProcess;
@@ -35,17 +37,6 @@ using testing::WithoutPrivileges;
 using testing::WriteFile;
 
 const std::string kStrace = "/usr/bin/strace";
-
-// The sample set copied into `dir`, so that a test may try to write over it.
-std::vector<std::string> CopySample(const TempDir& dir) {
-  const std::vector<std::string> inputs = {dir / "set.cclatain", dir / "set.carcolor", dir / "set.carinfo"};
-  for (std::size_t i = 0; i < 3; ++i) WriteFile(inputs[i], ReadFile(SampleInputs()[i]));
-  return inputs;
-}
-
-void ExpectUnchanged(const std::vector<std::string>& inputs) {
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(inputs[i]), ReadFile(SampleInputs()[i])) << inputs[i];
-}
 
 const char* const kKinds[] = {"colortext", "colordata", "carinfo"};
 

@@ -219,9 +219,7 @@ TEST(CarcolorReport, FileSizeLimitKeepsWhatWasWritten) {
 
 TEST(CarcolorReport, NeverWritesOverAnInput) {
   TempDir dir;
-  const auto sample = SampleInputs();
-  const std::vector<std::string> inputs = {dir / "set.cclatain", dir / "set.carcolor", dir / "set.carinfo"};
-  for (std::size_t i = 0; i < 3; ++i) WriteFile(inputs[i], ReadFile(sample[i]));
+  const std::vector<std::string> inputs = testing::CopySample(dir);
   ASSERT_EQ(::link(inputs[2].c_str(), (dir / "hard-link").c_str()), 0);
   std::filesystem::create_symlink(inputs[1], dir / "symbolic-link");
   std::filesystem::create_directory(dir / "sub");
@@ -240,7 +238,7 @@ TEST(CarcolorReport, NeverWritesOverAnInput) {
     const auto result = RunProcess(Command({"-o", c.output, "--format", "csv"}, inputs));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, c.output + " is the " + c.kind + " input file; nothing was written\n");
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(inputs[i]), ReadFile(sample[i]));
+    testing::ExpectUnchanged(inputs);
   }
   // A relative spelling, from the folder of the inputs.
   const auto relative =
@@ -249,7 +247,7 @@ TEST(CarcolorReport, NeverWritesOverAnInput) {
       });
   EXPECT_EQ(relative.exit_code, 1);
   EXPECT_EQ(relative.err, "set.carcolor is the colordata input file; nothing was written\n");
-  EXPECT_EQ(ReadFile(inputs[1]), ReadFile(sample[1]));
+  testing::ExpectUnchanged(inputs);
 }
 
 TEST(CarcolorReport, InconsistentSetKeepsTheLinesBeforeTheBadCarAndSaysSo) {

@@ -195,9 +195,7 @@ TEST(WriteReport, CreateWriteAndDataFailuresNameTheOutput) {
 
 TEST(WriteReport, NeverWritesOverTheFileAnInputWasLoadedFrom) {
   TempDir dir;
-  const auto sample = SampleInputs();
-  const std::vector<std::string> inputs = {dir / "set.cclatain", dir / "set.carcolor", dir / "set.carinfo"};
-  for (std::size_t i = 0; i < 3; ++i) WriteFile(inputs[i], ReadFile(sample[i]));
+  const std::vector<std::string> inputs = testing::CopySample(dir);
   ASSERT_EQ(::link(inputs[1].c_str(), (dir / "link").c_str()), 0);
   const InputKind kinds[] = {InputKind::ColorText, InputKind::ColorData, InputKind::CarInfo};
   std::vector<LoadResult> loaded;
@@ -215,7 +213,7 @@ TEST(WriteReport, NeverWritesOverTheFileAnInputWasLoadedFrom) {
     EXPECT_EQ(outcome.failure, Failure::OutputIsInput);
     EXPECT_EQ(outcome.message, output + " is the " + kind + " input file; nothing was written");
   }
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(inputs[i]), ReadFile(sample[i]));
+  testing::ExpectUnchanged(inputs);
   // Any other file is written, a missing one created.
   EXPECT_TRUE(WriteReport(set, files, DocumentKind::Text, Destination::File(dir / "new.txt"), kBatchBytes).ok());
   EXPECT_EQ(ReadFile(dir / "new.txt"), ReadFile(SourcePath("examples/sample-colors.txt")));

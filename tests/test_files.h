@@ -94,4 +94,17 @@ inline std::vector<std::string> SampleInputs() {
           SourcePath("examples/sample.carinfo")};
 }
 
+// The sample set copied into `dir` as set.cclatain, set.carcolor and
+// set.carinfo, so that a test may try to write over it.
+inline std::vector<std::string> CopySample(const TempDir& dir) {
+  const std::vector<std::string> inputs = {dir / "set.cclatain", dir / "set.carcolor", dir / "set.carinfo"};
+  for (std::size_t i = 0; i < 3; ++i) WriteFile(inputs[i], ReadFile(SampleInputs()[i]));
+  return inputs;
+}
+
+// Whether a copy of the sample still holds the sample's bytes.
+inline void ExpectUnchanged(const std::vector<std::string>& inputs) {
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(inputs[i]), ReadFile(SampleInputs()[i])) << inputs[i];
+}
+
 }  // namespace carcolor::testing
