@@ -335,13 +335,6 @@ class NameForms {
   using Form = void (*)(std::string& out, std::string_view name);
   explicit NameForms(Form form) : form_(form) {}
 
-  // The form of colour name `index`, with at least 32 readable bytes after
-  // it (for PutPadded); valid until the next call.
-  std::string_view Of(const CarWalk& walk, std::uint16_t index) {
-    const std::string_view form = table().Find(index);
-    return form.data() != nullptr ? form : Make(walk, index);
-  }
-
  private:
   static constexpr std::uint32_t kUnmade = UINT32_MAX;
 
@@ -366,7 +359,9 @@ class NameForms {
   };
   Table table() const { return {slots_.data(), slots_.size(), forms_.data()}; }
 
-  // Makes the form of colour name `index`; the table is to be taken again.
+  // Makes the form of colour name `index`, with at least 32 readable bytes
+  // after it (for PutPadded), valid until the next call; the table is to be
+  // taken again.
   std::string_view Make(const CarWalk& walk, std::uint16_t index);
 
  private:
