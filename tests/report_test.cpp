@@ -175,6 +175,30 @@ TEST(Documents, ACarOfManyColoursGoesOutInBoundedPieces) {
   }
 }
 
+TEST(Documents, EveryBatchSizeGivesTheSameBytes) {
+  // Colour-name forms either side of the length that goes in one move, and a
+  // name and a car name (which every row of the CSV table repeats) longer than
+  // the room a batch keeps after itself.
+  std::vector<std::string> names;
+  for (std::size_t size = 1; size <= 48; ++size) names.emplace_back(size, static_cast<char>('a' + size % 26));
+  names.emplace_back(40'000, 'L');
+  std::vector<testing::TestColour> colours;
+  for (std::uint16_t i = 0; i < 1000; ++i)
+    colours.push_back({static_cast<std::uint16_t>(i * 5 % names.size()), i, static_cast<std::uint8_t>(i)});
+  const testing::TestImages images(
+      BuildSet(names, {{1, colours, false, "Short"}, {2, colours, true, std::string(40'000, 'C')}}));
+  for (const DocumentKind kind : {DocumentKind::Text, DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
+    testing::StringSink pieces;
+    ASSERT_TRUE(WriteDocument(kind, images.set(), pieces, 1).written);
+    for (const std::size_t batch_bytes : {std::size_t{60}, std::size_t{4096}, kBatchBytes}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(kind) << " in batches of " << batch_bytes);
+      testing::StringSink batched;
+      ASSERT_TRUE(WriteDocument(kind, images.set(), batched, batch_bytes).written);
+      EXPECT_TRUE(batched.Text() == pieces.Text());
+    }
+  }
+}
+
 // Checks each line of a large set against what the set was built to hold,
 // without keeping the lines.
 class LargeSetChecker final : public OutputSink {

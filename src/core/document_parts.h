@@ -4,6 +4,7 @@
 // Private to the core.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -79,6 +80,14 @@ class DocumentOutput {
       cursor = Take();
     }
   }
+  // The room for a run of pieces of at most `most` bytes each, each ended by
+  // EndPiece(cursor): the buffer keeps `most` bytes after a batch, so that a
+  // piece that starts before the batch's end always has room.
+  Cursor TakeForPieces(std::size_t most) {
+    const std::size_t needed = std::max(batch_bytes_, used_) + most + kSlack;
+    if (buffer_.size() < needed) buffer_.resize(needed);
+    return Take();
+  }
   // Room for `size` more bytes.
   void MakeRoom(Cursor& cursor, std::size_t size) {
     if (cursor.room() < size) {
@@ -106,25 +115,28 @@ class DocumentOutput {
   bool ok_ = true;
 };
 
+// A text of up to this many bytes goes in one move of this size.
+inline constexpr std::size_t kPaddedMove = 32;
+
 // Writes `text` at `at`, which has room for it and DocumentOutput::kSlack
-// bytes more, and returns where it ends. `text` has 32 readable bytes after
-// it (a NameForms form, or a Padded text): a short one goes in one move of
-// a fixed size, where a call would cost more than the copy.
+// bytes more, and returns where it ends. `text` has kPaddedMove readable
+// bytes after it (a NameForms form, or a Padded text): a short one goes in
+// one move of a fixed size, where a call would cost more than the copy.
 inline char* PutPadded(char* at, std::string_view text) {
-  if (text.size() <= 32)
-    std::memcpy(at, text.data(), 32);
+  if (text.size() <= kPaddedMove)
+    std::memcpy(at, text.data(), kPaddedMove);
   else
     std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
-// A text with the 32 readable bytes after it that PutPadded needs.
+// A text with the readable bytes after it that PutPadded needs.
 class Padded {
  public:
   void Assign(std::string_view text) {
     text_.assign(text);
     size_ = text_.size();
-    text_.append(32, '\0');
+    text_.append(kPaddedMove, '\0');
   }
   std::string_view view() const { return {text_.data(), size_}; }
 
@@ -359,7 +371,7 @@ class NameForms {
   };
   Table table() const { return {slots_.data(), slots_.size(), forms_.data()}; }
 
-  // Makes the form of colour name `index`, with at least 32 readable bytes
+  // Makes the form of colour name `index`, with kPaddedMove readable bytes
   // after it (for PutPadded), valid until the next call; the table is to be
   // taken again.
   std::string_view Make(const CarWalk& walk, std::uint16_t index);
@@ -368,7 +380,7 @@ class NameForms {
   // Longer forms are made each time, so that a few very long names do not
   // hold memory.
   static constexpr std::size_t kLongestKept = 4096;
-  static constexpr std::size_t kPadding = 32;
+  static constexpr std::size_t kPadding = kPaddedMove;
 
   Form form_;
   std::vector<Slot> slots_;
@@ -380,13 +392,14 @@ class NameForms {
 // at `at`, where there is room for `most` bytes and the colour name's `name`
 // form (and DocumentOutput::kSlack after them), and returns where it ends.
 // The output and the names are held in this function's own variables, where
-// the stores into the pieces cannot be taken to change them. A function of
-// its own for each run, so that a WebAssembly engine that first runs a
-// function unoptimised runs the later runs of a long car optimised.
+// the stores into the pieces cannot be taken to change them; only a form
+// longer than a padded move needs room asked for. A function of its own for
+// each run, so that a WebAssembly engine that first runs a function
+// unoptimised runs the later runs of a long car optimised.
 template <class PutColour>
 [[gnu::noinline]] void PutColourRun(DocumentOutput& out, NameForms& names, const CarWalk& walk, const ColourRun& run,
                                     std::size_t most, PutColour& put) {
-  DocumentOutput::Cursor cursor = out.Take();
+  DocumentOutput::Cursor cursor = out.TakeForPieces(most + kPaddedMove);
   NameForms::Table table = names.table();
   for (std::size_t k = 0; k < run.count; ++k) {
     const Colour colour = run[k];
@@ -395,7 +408,7 @@ template <class PutColour>
       name = names.Make(walk, colour.name);
       table = names.table();
     }
-    out.MakeRoom(cursor, most + name.size());
+    if (name.size() > kPaddedMove) out.MakeRoom(cursor, most + name.size());
     cursor.at = put(cursor.at, run.first + static_cast<std::int64_t>(k), colour, name);
     out.EndPiece(cursor);
   }
