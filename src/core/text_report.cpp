@@ -15,10 +15,10 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kMarkedColumn = "[R]";
 constexpr std::string_view kUnmarkedColumn = "   ";
 
-// The head of a colour line: its first 32 bytes go in two moves, the byte
-// and the components over them, green and blue up to the name in one more.
+// The head of a colour line: its first 16 bytes in one move, then the byte,
+// red with what comes before it, and green and blue up to the name.
 constexpr std::size_t kColourHead = 38;
-constexpr char kColourTemplate[] = "               XX (R:000 G:000 B:000) ";
+constexpr char kColourIndent[] = "                ";
 
 constexpr void PutDigits(char* out, unsigned component) {
   const unsigned value = ShownComponent(component);
@@ -27,12 +27,12 @@ constexpr void PutDigits(char* out, unsigned component) {
   out[2] = static_cast<char>('0' + value % 10);
 }
 
-// Red times 8 in three zero-filled digits and the space after it.
+// " (R:rrr " for every red: red times 8 in three zero-filled digits.
 constexpr auto kRed = [] {
-  std::array<std::array<char, 4>, 32> red{};
+  std::array<std::array<char, 8>, 32> red{};
   for (unsigned component = 0; component < 32; ++component) {
-    PutDigits(red[component].data(), component);
-    red[component][3] = ' ';
+    red[component] = {' ', '(', 'R', ':', '0', '0', '0', ' '};
+    PutDigits(red[component].data() + 4, component);
   }
   return red;
 }();
@@ -72,9 +72,9 @@ class TextReport final : public Document {
 
     PutColours(out, names_, walk, car, kColourHead,
                [](char* line, std::int64_t, const Colour& colour, std::string_view tail) {
-                 std::memcpy(line, kColourTemplate, 32);
+                 std::memcpy(line, kColourIndent, 16);
                  PutHex2(line + 15, colour.byte);
-                 std::memcpy(line + 21, kRed[colour.red()].data(), 4);
+                 std::memcpy(line + 17, kRed[colour.red()].data(), 8);
                  std::memcpy(line + 25, kGreenBlue[(colour.word >> 5) & 1023].data(), 16);
                  return PutPadded(line + kColourHead, tail);
                });
