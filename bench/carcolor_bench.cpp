@@ -51,6 +51,7 @@ constexpr Format kFormats[] = {{DocumentKind::Text, "text", 1.2},
                                {DocumentKind::Json, "json", 2.0},
                                {DocumentKind::Html, "html", 2.0}};
 
+constexpr double kLoadTarget = 1.05;  // a load against a bare read into fresh memory
 constexpr double kLineTarget = 5e-9;  // seconds a colour line, in the process
 constexpr double kMemoryTarget = 4;   // MiB above the inputs, at most
 
@@ -175,25 +176,6 @@ bool ReadWhole(const std::string& path, char* buffer, std::size_t size) {
   return done == size;
 }
 
-void LoadLarge(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto loaded = carcolor::LoadInput(fixture->big_path, carcolor::InputKind::ColorData);
-    if (!loaded.ok()) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(loaded.image->view().file_size());
-  }
-}
-
-void FloorReadFresh(benchmark::State& state) {
-  const std::size_t size = fixture->ready.size() - 1;
-  for (auto _ : state) {
-    void* fresh = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (fresh == MAP_FAILED || !ReadWhole(fixture->big_path, static_cast<char*>(fresh), size))
-      state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(fresh);
-    if (fresh != MAP_FAILED) ::munmap(fresh, size + 1);
-  }
-}
-
 void FloorReadReady(benchmark::State& state) {
   for (auto _ : state) {
     if (!ReadWhole(fixture->big_path, fixture->ready.data(), fixture->ready.size() - 1))
@@ -216,6 +198,34 @@ double SecondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// 3. Loading the 512 MiB file against a bare read of it into fresh memory
+// mapped and provided in one call: in turn, each going first every other
+// round, the median of each. What fresh memory costs on a virtual machine
+// depends on how long ago it was freed (its host takes back memory freed a
+// while ago), so each side runs just after a side freed as much, never after
+// an unrelated case.
+std::pair<double, double> LoadAgainstFreshRead(const Fixture& f) {
+  const std::size_t size = f.ready.size() - 1;
+  const auto load = [&] {
+    const auto loaded = carcolor::LoadInput(f.big_path, carcolor::InputKind::ColorData);
+    if (!loaded.ok()) Fail("the big file does not load");
+    benchmark::DoNotOptimize(loaded.image->view().file_size());
+  };
+  const auto read = [&] {
+    void* fresh = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (fresh == MAP_FAILED || !ReadWhole(f.big_path, static_cast<char*>(fresh), size)) Fail("the bare read failed");
+    benchmark::DoNotOptimize(fresh);
+    ::munmap(fresh, size + 1);
+  };
+  std::vector<double> load_seconds, read_seconds;
+  for (int round = 0; round < f.rounds; ++round) {
+    if (round % 2 == 0) load_seconds.push_back(SecondsOf(load));
+    read_seconds.push_back(SecondsOf(read));
+    if (round % 2 == 1) load_seconds.push_back(SecondsOf(load));
+  }
+  return {Median(load_seconds), Median(read_seconds)};
 }
 
 // 4. The text report's lines built in the process, into a sink that takes
@@ -439,17 +449,14 @@ int main(int argc, char** argv) {
     process_seconds[format.kind] = ToolAgainstCat(f, format);
   }
   SetUpBigFile(f);
+  const auto [load_seconds, fresh_read_seconds] = LoadAgainstFreshRead(f);
 
   // Each case against its floor, five times over in random order so that the
   // machine's drift falls on both; the median of the five stands.
   using Case = void (*)(benchmark::State&);
   const std::pair<const char*, Case> cases[] = {
-      {"ReportPerLineWrite", ReportPerLineWrite},
-      {"FloorPerLineWrite", FloorPerLineWrite},
-      {"ReportBuffered", ReportBuffered},
-      {"FloorOneBuffer", FloorOneBuffer},
-      {"LoadLarge", LoadLarge},
-      {"FloorReadFresh", FloorReadFresh},
+      {"ReportPerLineWrite", ReportPerLineWrite}, {"FloorPerLineWrite", FloorPerLineWrite},
+      {"ReportBuffered", ReportBuffered},         {"FloorOneBuffer", FloorOneBuffer},
       {"FloorReadReady", FloorReadReady},
   };
   for (const auto& [name, run] : cases)
@@ -482,7 +489,6 @@ int main(int argc, char** argv) {
   const Ratio ratios[] = {
       {"1. report, one write per line vs bare per-line writes", "ReportPerLineWrite", "FloorPerLineWrite", 1.10},
       {"2. buffered report vs one write of a ready buffer", "ReportBuffered", "FloorOneBuffer", 1.5},
-      {"3. load of 512 MiB vs bare read into fresh memory", "LoadLarge", "FloorReadFresh", 1.05},
   };
   for (const Ratio& r : ratios) {
     if (!reporter.seconds.contains(r.measured) || !reporter.seconds.contains(r.floor)) continue;
@@ -490,11 +496,14 @@ int main(int argc, char** argv) {
     row(r.what, format("%.2fms", measured * 1e3), format("%.2fms", floor * 1e3), format("%.3f", measured / floor),
         format("%.2f", r.target), measured / floor <= r.target);
   }
-  if (reporter.seconds.contains("LoadLarge") && reporter.seconds.contains("FloorReadReady")) {
+  row("3. load of 512 MiB vs bare read into fresh memory", format("%.2fms", load_seconds * 1e3),
+      format("%.2fms", fresh_read_seconds * 1e3), format("%.3f", load_seconds / fresh_read_seconds),
+      format("%.2f", kLoadTarget), load_seconds / fresh_read_seconds <= kLoadTarget);
+  if (reporter.seconds.contains("FloorReadReady")) {
     // Fresh memory costs what the system makes it cost; reported, no target.
-    const double load = reporter.seconds["LoadLarge"], ready = reporter.seconds["FloorReadReady"];
-    row("   for reference: vs bare read into a ready buffer", format("%.2fms", load * 1e3),
-        format("%.2fms", ready * 1e3), format("%.3f", load / ready), "-", true);
+    const double ready = reporter.seconds["FloorReadReady"];
+    row("   for reference: vs bare read into a ready buffer", format("%.2fms", load_seconds * 1e3),
+        format("%.2fms", ready * 1e3), format("%.3f", load_seconds / ready), "-", true);
   }
   row("4. text lines in the process vs memcpy of their bytes", format("%.2fns", line_seconds * 1e9),
       format("%.2fns", copy_seconds * 1e9), format("%.3f", line_seconds / copy_seconds),
