@@ -4,6 +4,7 @@
 // that offset arithmetic done by callers cannot wrap before it is checked.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -47,8 +48,13 @@ class ByteReader {
     const auto count = static_cast<std::int64_t>(out.size());
     if (count > size() / 2 || !Contains(offset, 2 * count)) return false;
     const auto at = static_cast<std::size_t>(offset);
-    for (std::size_t i = 0; i < out.size(); ++i)
-      out[i] = static_cast<std::uint16_t>(bytes_[at + 2 * i] | (bytes_[at + 2 * i + 1] << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+      // The file's order is the machine's: the words are its bytes.
+      if (!out.empty()) std::memcpy(out.data(), bytes_.data() + at, 2 * out.size());
+    } else {
+      for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::uint16_t>(bytes_[at + 2 * i] | (bytes_[at + 2 * i + 1] << 8));
+    }
     return true;
   }
 
