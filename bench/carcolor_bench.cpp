@@ -200,6 +200,18 @@ double SecondsOf(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// `first` and `second` in turn, each going first every other round: the
+// median seconds of each.
+std::pair<double, double> InTurn(int rounds, const std::function<void()>& first, const std::function<void()>& second) {
+  std::vector<double> first_seconds, second_seconds;
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) first_seconds.push_back(SecondsOf(first));
+    second_seconds.push_back(SecondsOf(second));
+    if (round % 2 == 1) first_seconds.push_back(SecondsOf(first));
+  }
+  return {Median(first_seconds), Median(second_seconds)};
+}
+
 // 3. Loading the 512 MiB file against a bare read of it into fresh memory
 // mapped and provided in one call: in turn, each going first every other
 // round, the median of each. What fresh memory costs on a virtual machine
@@ -219,13 +231,7 @@ std::pair<double, double> LoadAgainstFreshRead(const Fixture& f) {
     benchmark::DoNotOptimize(fresh);
     ::munmap(fresh, size + 1);
   };
-  std::vector<double> load_seconds, read_seconds;
-  for (int round = 0; round < f.rounds; ++round) {
-    if (round % 2 == 0) load_seconds.push_back(SecondsOf(load));
-    read_seconds.push_back(SecondsOf(read));
-    if (round % 2 == 1) load_seconds.push_back(SecondsOf(load));
-  }
-  return {Median(load_seconds), Median(read_seconds)};
+  return InTurn(f.rounds, load, read);
 }
 
 // 4. The text report's lines built in the process, into a sink that takes
@@ -264,7 +270,9 @@ std::pair<double, double> LinesAgainstCopy(const Fixture& f) {
 // memory, the high-water mark the kernel keeps of it, is read as it exits,
 // held there by this process as its tracer: the rusage figure would count
 // the pages the child shares with this process until it runs the tool.
-double SecondsOfRun(const std::vector<std::string>& argv, const std::string& stdout_path) {
+
+// Runs `argv` to its end, its standard output into `stdout_path` if given.
+void Run(const std::vector<std::string>& argv, const std::string& stdout_path) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -272,15 +280,12 @@ double SecondsOfRun(const std::vector<std::string>& argv, const std::string& std
   posix_spawn_file_actions_init(&actions);
   if (!stdout_path.empty())
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
   const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
   int status = 0;
   if (spawned == 0) ::waitpid(child, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(argv[0] + " failed");
-  return seconds;
 }
 
 std::vector<std::string> ToolCommand(const Fixture& f, const Format& format) {
@@ -291,16 +296,12 @@ std::pair<double, double> ToolAgainstCat(const Fixture& f, const Format& format)
   const std::vector<std::string> tool = ToolCommand(f, format);
   const std::vector<std::string> cat = {"/bin/cat", f.ReportPath(format)};
   const std::string cat_out = f.out_path + ".cat";
-  SecondsOfRun(tool, "");
-  SecondsOfRun(cat, cat_out);
-  std::vector<double> tool_seconds, cat_seconds;
-  for (int round = 0; round < f.rounds; ++round) {
-    if (round % 2 == 0) tool_seconds.push_back(SecondsOfRun(tool, ""));
-    cat_seconds.push_back(SecondsOfRun(cat, cat_out));
-    if (round % 2 == 1) tool_seconds.push_back(SecondsOfRun(tool, ""));
-  }
+  Run(tool, "");
+  Run(cat, cat_out);
+  const auto seconds = InTurn(
+      f.rounds, [&] { Run(tool, ""); }, [&] { Run(cat, cat_out); });
   std::filesystem::remove(cat_out);
-  return {Median(tool_seconds), Median(cat_seconds)};
+  return seconds;
 }
 
 long PeakResidentOfTool(const Fixture& f, const Format& format) {

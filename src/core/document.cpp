@@ -39,15 +39,15 @@ std::string_view NameForms::Make(const CarWalk& walk, std::uint16_t index) {
   if (name.size() > kLongestKept) {
     long_form_.clear();
     form_(long_form_, name);
-    long_form_.append(kPadding, '\0');
-    return {long_form_.data(), long_form_.size() - kPadding};
+    long_form_.append(kPaddedMove, '\0');
+    return {long_form_.data(), long_form_.size() - kPaddedMove};
   }
   if (index >= slots_.size()) slots_.resize(std::size_t{index} + 1);
-  forms_.resize(forms_.size() >= kPadding ? forms_.size() - kPadding : 0);
+  forms_.resize(forms_.size() >= kPaddedMove ? forms_.size() - kPaddedMove : 0);
   const std::size_t offset = forms_.size();
   form_(forms_, name);
   slots_[index] = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(forms_.size() - offset)};
-  forms_.append(kPadding, '\0');
+  forms_.append(kPaddedMove, '\0');
   return {forms_.data() + offset, slots_[index].size};
 }
 

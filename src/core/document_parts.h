@@ -380,11 +380,10 @@ class NameForms {
   // Longer forms are made each time, so that a few very long names do not
   // hold memory.
   static constexpr std::size_t kLongestKept = 4096;
-  static constexpr std::size_t kPadding = kPaddedMove;
 
   Form form_;
   std::vector<Slot> slots_;
-  std::string forms_;  // the forms one after another, then kPadding zeros
+  std::string forms_;  // the forms one after another, then kPaddedMove zeros
   std::string long_form_;
 };
 
