@@ -2,12 +2,12 @@
 // floor that the same work cannot go below: in the process (the report's
 // writes, its lines, a load) and as the tool runs (every format against cat
 // of its own bytes, and its peak memory).
-//   carcolor_bench [--tool=PATH] [--rounds=N] [benchmark options]
+//   carcolor_bench [--tool=PATH] [--rounds=N]
 //   carcolor_bench --write-large-set=DIR
 // --tool measures another build of carcolor-report as a process, so that
-// builds can be compared in turn in the same hour. --write-large-set writes
-// the large set's three files into DIR and measures nothing, for the page's
-// benchmark.
+// builds can be compared in turn in the same hour; --rounds sets how many
+// runs of each side make a median. --write-large-set writes the large set's
+// three files into DIR and measures nothing, for the page's benchmark.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +69,6 @@ struct Fixture {
   carcolor::CarSet set() const { return {text.image->view(), data.image->view(), info.image->view()}; }
   std::string ReportPath(const Format& format) const { return (dir / ("report." + std::string(format.name))).string(); }
 };
-Fixture* fixture = nullptr;
 
 // Writes a file and waits until it is on the disk, so that its write-back
 // does not fall into a measurement.
@@ -120,70 +118,6 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
-// 1. One file write per line, as the window writes the report.
-void ReportPerLineWrite(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto written = carcolor::WriteReport(fixture->set(), {}, DocumentKind::Text,
-                                               carcolor::Destination::File(fixture->out_path), carcolor::kWritePerLine);
-    if (!written.ok()) state.SkipWithError("report failed");
-  }
-}
-
-void FloorPerLineWrite(benchmark::State& state) {
-  const std::string& report = fixture->report;
-  for (auto _ : state) {
-    const int fd = OpenTruncated(fixture->out_path);
-    std::size_t start = 0;
-    for (const std::size_t end : fixture->line_ends) {
-      if (::write(fd, report.data() + start, end - start) != static_cast<ssize_t>(end - start))
-        state.SkipWithError("write failed");
-      start = end;
-    }
-    ::close(fd);
-  }
-}
-
-// 2. The command-line tool's report, in its batches.
-void ReportBuffered(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto written = carcolor::WriteReport(fixture->set(), {}, DocumentKind::Text,
-                                               carcolor::Destination::File(fixture->out_path), carcolor::kBatchBytes);
-    if (!written.ok()) state.SkipWithError("report failed");
-  }
-}
-
-void FloorOneBuffer(benchmark::State& state) {
-  const std::string& report = fixture->report;
-  for (auto _ : state) {
-    const int fd = OpenTruncated(fixture->out_path);
-    if (!WriteAll(fd, report.data(), report.size())) state.SkipWithError("write failed");
-    ::close(fd);
-  }
-}
-
-// 3. A 512 MiB input into a fresh image, against a bare read into fresh
-// memory got the cheapest way (mapped and provided in one call), and against
-// a bare read into memory that is already there.
-bool ReadWhole(const std::string& path, char* buffer, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, buffer + done, size - done);
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  return done == size;
-}
-
-void FloorReadReady(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!ReadWhole(fixture->big_path, fixture->ready.data(), fixture->ready.size() - 1))
-      state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(fixture->ready.data());
-  }
-}
-
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
   std::exit(1);
@@ -200,16 +134,69 @@ double SecondsOf(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// `first` and `second` in turn, each going first every other round: the
-// median seconds of each.
-std::pair<double, double> InTurn(int rounds, const std::function<void()>& first, const std::function<void()>& second) {
+// `first` and `second` in turn, each going first every other round, with
+// `settle` (if given) untimed before each: the median seconds of each.
+std::pair<double, double> InTurn(int rounds, const std::function<void()>& first, const std::function<void()>& second,
+                                 const std::function<void()>& settle = {}) {
+  const auto timed = [&](const std::function<void()>& work) {
+    if (settle) settle();
+    return SecondsOf(work);
+  };
   std::vector<double> first_seconds, second_seconds;
   for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) first_seconds.push_back(SecondsOf(first));
-    second_seconds.push_back(SecondsOf(second));
-    if (round % 2 == 1) first_seconds.push_back(SecondsOf(first));
+    if (round % 2 == 0) first_seconds.push_back(timed(first));
+    second_seconds.push_back(timed(second));
+    if (round % 2 == 1) first_seconds.push_back(timed(first));
   }
   return {Median(first_seconds), Median(second_seconds)};
+}
+
+// 1 and 2. The report written to a file by the process, with one write per
+// line as the window writes it, and in batches as the tool writes it.
+void ReportToFile(const Fixture& f, std::size_t batch_bytes) {
+  const auto written =
+      carcolor::WriteReport(f.set(), {}, DocumentKind::Text, carcolor::Destination::File(f.out_path), batch_bytes);
+  if (!written.ok()) Fail("the report failed");
+}
+
+// 1's floor: the same lines, a bare write each.
+void BareLineWrites(const Fixture& f) {
+  const int fd = OpenTruncated(f.out_path);
+  std::size_t start = 0;
+  for (const std::size_t end : f.line_ends) {
+    if (::write(fd, f.report.data() + start, end - start) != static_cast<ssize_t>(end - start))
+      Fail("a bare write failed");
+    start = end;
+  }
+  ::close(fd);
+}
+
+// 2's floor: the whole report in one write from a ready buffer.
+void OneWrite(const Fixture& f) {
+  const int fd = OpenTruncated(f.out_path);
+  if (!WriteAll(fd, f.report.data(), f.report.size())) Fail("the bare write failed");
+  ::close(fd);
+}
+
+// Before each of them: the earlier output on the disk, so that its
+// write-back falls in no measurement.
+void SyncOutput(const Fixture& f) {
+  const int fd = ::open(f.out_path.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd < 0 || ::fsync(fd) != 0) Fail("the output does not sync");
+  ::close(fd);
+}
+
+// Reads the first `size` bytes of `path` into `buffer`.
+bool ReadWhole(const std::string& path, char* buffer, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, buffer + done, size - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return done == size;
 }
 
 // 3. Loading the 512 MiB file against a bare read of it into fresh memory
@@ -232,6 +219,16 @@ std::pair<double, double> LoadAgainstFreshRead(const Fixture& f) {
     ::munmap(fresh, size + 1);
   };
   return InTurn(f.rounds, load, read);
+}
+
+// For reference: the bare read into memory that is already there.
+double ReadIntoReady(Fixture& f) {
+  std::vector<double> seconds;
+  for (int round = 0; round < f.rounds; ++round)
+    seconds.push_back(SecondsOf([&] {
+      if (!ReadWhole(f.big_path, f.ready.data(), f.ready.size() - 1)) Fail("the bare read failed");
+    }));
+  return Median(seconds);
 }
 
 // 4. The text report's lines built in the process, into a sink that takes
@@ -334,24 +331,6 @@ long PeakResidentOfTool(const Fixture& f, const Format& format) {
   return peak;
 }
 
-// Keeps each run's time per iteration, by name, beside the usual output.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      // With repetitions the median stands for the case.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      if (!median && medians.contains(run.run_name.function_name)) continue;
-      if (median) medians.insert(run.run_name.function_name);
-      seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-  }
-  std::map<std::string, double> seconds;
-  std::set<std::string> medians;
-};
-
 void SetUpLargeSet(Fixture& f) {
   const char* tmp = std::getenv("TMPDIR");
   f.dir = std::filesystem::path(tmp ? tmp : "/tmp") / ("carcolor-bench-" + std::to_string(::getpid()));
@@ -403,22 +382,20 @@ void WriteLargeSet(const std::filesystem::path& dir) {
   WriteBytes((dir / "large.carinfo").string(), set.carinfo.data(), set.carinfo.size());
 }
 
-// Takes this program's own options out of the arguments.
-void ReadOptions(Fixture& f, std::vector<char*>& args) {
-  for (auto at = args.begin() + 1; at != args.end();) {
-    const std::string_view arg = *at;
+// The options; anything else ends the program with a word on its use.
+void ReadOptions(Fixture& f, int argc, char** argv) {
+  for (int at = 1; at < argc; ++at) {
+    const std::string_view arg = argv[at];
     if (arg.starts_with("--write-large-set=")) {
       WriteLargeSet(std::string(arg.substr(18)));
       std::exit(0);
     } else if (arg.starts_with("--tool=")) {
       f.tool = std::string(arg.substr(7));
-    } else if (arg.starts_with("--rounds=")) {
-      f.rounds = std::max(1, std::atoi(arg.substr(9).data()));
+    } else if (arg.starts_with("--rounds=") && std::atoi(arg.substr(9).data()) > 0) {
+      f.rounds = std::atoi(arg.substr(9).data());
     } else {
-      ++at;
-      continue;
+      Fail("usage: carcolor_bench [--tool=PATH] [--rounds=N] | --write-large-set=DIR");
     }
-    at = args.erase(at);
   }
 }
 
@@ -426,13 +403,7 @@ void ReadOptions(Fixture& f, std::vector<char*>& args) {
 
 int main(int argc, char** argv) {
   Fixture f;
-  fixture = &f;
-  std::vector<char*> args(argv, argv + argc);
-  ReadOptions(f, args);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());  // a flag given later still wins
-  int arg_count = static_cast<int>(args.size());
-  benchmark::Initialize(&arg_count, args.data());
+  ReadOptions(f, argc, argv);
   SetUpLargeSet(f);
   std::printf("large set: %zu cars, %zu lines, %zu input bytes; tool %s\n", carcolor::testing::LargeSetSize{}.cars,
               f.lines, f.input_bytes, f.tool.c_str());
@@ -451,19 +422,14 @@ int main(int argc, char** argv) {
   }
   SetUpBigFile(f);
   const auto [load_seconds, fresh_read_seconds] = LoadAgainstFreshRead(f);
-
-  // Each case against its floor, five times over in random order so that the
-  // machine's drift falls on both; the median of the five stands.
-  using Case = void (*)(benchmark::State&);
-  const std::pair<const char*, Case> cases[] = {
-      {"ReportPerLineWrite", ReportPerLineWrite}, {"FloorPerLineWrite", FloorPerLineWrite},
-      {"ReportBuffered", ReportBuffered},         {"FloorOneBuffer", FloorOneBuffer},
-      {"FloorReadReady", FloorReadReady},
-  };
-  for (const auto& [name, run] : cases)
-    benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ready_read_seconds = ReadIntoReady(f);
+  // The report to a file in the process, each against its floor in turn; a
+  // run of one write per line takes seconds, so fewer rounds of it.
+  const auto sync = [&] { SyncOutput(f); };
+  const auto [per_line_seconds, bare_lines_seconds] = InTurn(
+      std::max(3, f.rounds / 3), [&] { ReportToFile(f, carcolor::kWritePerLine); }, [&] { BareLineWrites(f); }, sync);
+  const auto [buffered_seconds, one_write_seconds] = InTurn(
+      f.rounds, [&] { ReportToFile(f, carcolor::kBatchBytes); }, [&] { OneWrite(f); }, sync);
 
   std::error_code ignored;
   std::filesystem::remove_all(f.dir, ignored);
@@ -481,31 +447,15 @@ int main(int argc, char** argv) {
     return std::string(text);
   };
   std::printf("\n%-56s %11s %11s %8s %7s\n", "case", "measured", "floor", "ratio", "target");
-  struct Ratio {
-    const char* what;
-    const char* measured;
-    const char* floor;
-    double target;
+  const auto ratio_row = [&](const std::string& what, double measured, double floor, double target) {
+    row(what, format("%.2fms", measured * 1e3), format("%.2fms", floor * 1e3), format("%.3f", measured / floor),
+        target > 0 ? format("%.2f", target) : "-", target <= 0 || measured / floor <= target);
   };
-  const Ratio ratios[] = {
-      {"1. report, one write per line vs bare per-line writes", "ReportPerLineWrite", "FloorPerLineWrite", 1.10},
-      {"2. buffered report vs one write of a ready buffer", "ReportBuffered", "FloorOneBuffer", 1.5},
-  };
-  for (const Ratio& r : ratios) {
-    if (!reporter.seconds.contains(r.measured) || !reporter.seconds.contains(r.floor)) continue;
-    const double measured = reporter.seconds[r.measured], floor = reporter.seconds[r.floor];
-    row(r.what, format("%.2fms", measured * 1e3), format("%.2fms", floor * 1e3), format("%.3f", measured / floor),
-        format("%.2f", r.target), measured / floor <= r.target);
-  }
-  row("3. load of 512 MiB vs bare read into fresh memory", format("%.2fms", load_seconds * 1e3),
-      format("%.2fms", fresh_read_seconds * 1e3), format("%.3f", load_seconds / fresh_read_seconds),
-      format("%.2f", kLoadTarget), load_seconds / fresh_read_seconds <= kLoadTarget);
-  if (reporter.seconds.contains("FloorReadReady")) {
-    // Fresh memory costs what the system makes it cost; reported, no target.
-    const double ready = reporter.seconds["FloorReadReady"];
-    row("   for reference: vs bare read into a ready buffer", format("%.2fms", load_seconds * 1e3),
-        format("%.2fms", ready * 1e3), format("%.3f", load_seconds / ready), "-", true);
-  }
+  ratio_row("1. report, one write per line vs bare per-line writes", per_line_seconds, bare_lines_seconds, 1.10);
+  ratio_row("2. buffered report vs one write of a ready buffer", buffered_seconds, one_write_seconds, 1.5);
+  ratio_row("3. load of 512 MiB vs bare read into fresh memory", load_seconds, fresh_read_seconds, kLoadTarget);
+  // Fresh memory costs what the system makes it cost; reported, no target.
+  ratio_row("   for reference: vs bare read into a ready buffer", load_seconds, ready_read_seconds, 0);
   row("4. text lines in the process vs memcpy of their bytes", format("%.2fns", line_seconds * 1e9),
       format("%.2fns", copy_seconds * 1e9), format("%.3f", line_seconds / copy_seconds),
       format("%.0fns", kLineTarget * 1e9), line_seconds <= kLineTarget);
