@@ -105,7 +105,12 @@ class DiscardingSink final : public carcolor::OutputSink {
 };
 
 int OpenTruncated(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  return fd;
 }
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
