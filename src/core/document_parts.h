@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -363,10 +364,11 @@ class NameForms {
     std::size_t count;
     const char* forms;
 
-    // The form of colour name `index`, or none (a null view) if not made yet.
-    std::string_view Find(std::uint16_t index) const {
-      if (index >= count || slots[index].size == kUnmade) return {};
-      return {forms + slots[index].offset, slots[index].size};
+    // The form of colour name `index`, if it is made.
+    std::optional<std::string_view> Find(std::uint16_t index) const {
+      if (index >= count || slots[index].size == kUnmade) [[unlikely]]
+        return std::nullopt;
+      return std::string_view(forms + slots[index].offset, slots[index].size);
     }
   };
   Table table() const { return {slots_.data(), slots_.size(), forms_.data()}; }
@@ -402,8 +404,10 @@ template <class PutColour>
   NameForms::Table table = names.table();
   for (std::size_t k = 0; k < run.count; ++k) {
     const Colour colour = run[k];
-    std::string_view name = table.Find(colour.name);
-    if (name.data() == nullptr) {
+    std::string_view name;
+    if (const auto made = table.Find(colour.name)) [[likely]] {
+      name = *made;
+    } else {
       name = names.Make(walk, colour.name);
       table = names.table();
     }
