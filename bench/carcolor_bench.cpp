@@ -3,12 +3,16 @@
 // writes, its lines, a load) and as the tool runs (every format against cat
 // of its own bytes, and its peak memory).
 //   carcolor_bench [--tool=PATH] [--rounds=N]
+//   carcolor_bench --lines-against=MODULE [--rounds=N]
 //   carcolor_bench --write-large-set=DIR
 // --tool measures another build of carcolor-report as a process, so that
 // builds can be compared in turn in the same hour; --rounds sets how many
-// runs of each side make a median. --write-large-set writes the large set's
-// three files into DIR and measures nothing, for the page's benchmark.
+// runs of each side make a median. --lines-against measures nothing but
+// this build's lines against another build's, each from its lines module,
+// in turn in this process. --write-large-set writes the large set's three
+// files into DIR and measures nothing, for the page's benchmark.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -56,6 +60,7 @@ constexpr double kMemoryTarget = 4;   // MiB above the inputs, at most
 
 struct Fixture {
   std::string tool = CARCOLOR_REPORT_BINARY;
+  std::string lines_against;  // another build's lines module
   int rounds = 15;
   std::filesystem::path dir;
   std::string text_path, data_path, info_path, big_path, out_path;
@@ -387,6 +392,74 @@ void WriteLargeSet(const std::filesystem::path& dir) {
   WriteBytes((dir / "large.carinfo").string(), set.carinfo.data(), set.carinfo.size());
 }
 
+// --lines-against: the lines of two builds, each from its module
+// (lines_module.cpp) loaded into this process, in turn, each first every
+// other round. Each round's ratio is taken on its own: the two sides of a
+// round ran within milliseconds of each other, at the same machine speed.
+class LinesModule {
+ public:
+  explicit LinesModule(const std::string& path) : path_(path), handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ == nullptr) Fail(::dlerror());
+    open_ = reinterpret_cast<void* (*)(const char*, const char*, const char*)>(::dlsym(handle_, "carcolor_lines_open"));
+    write_ = reinterpret_cast<long long (*)(void*)>(::dlsym(handle_, "carcolor_lines_write"));
+    close_ = reinterpret_cast<void (*)(void*)>(::dlsym(handle_, "carcolor_lines_close"));
+    if (open_ == nullptr || write_ == nullptr || close_ == nullptr) Fail(path + " is not a lines module");
+  }
+  LinesModule(const LinesModule&) = delete;
+  LinesModule& operator=(const LinesModule&) = delete;
+  ~LinesModule() {
+    if (set_ != nullptr) close_(set_);
+    ::dlclose(handle_);
+  }
+  void Open(const Fixture& f) {
+    set_ = open_(f.text_path.c_str(), f.data_path.c_str(), f.info_path.c_str());
+    if (set_ == nullptr) Fail(path_ + " does not load the large set");
+  }
+  long long Write() const {
+    const long long written = write_(set_);
+    if (written < 0) Fail(path_ + " did not write the report");
+    return written;
+  }
+
+ private:
+  std::string path_;
+  void* handle_;
+  void* set_ = nullptr;
+  void* (*open_)(const char*, const char*, const char*) = nullptr;
+  long long (*write_)(void*) = nullptr;
+  void (*close_)(void*) = nullptr;
+};
+
+// The modules are looked at before the large set is written, so that a
+// wrong path leaves nothing behind.
+void LinesAgainstBuild(Fixture& f) {
+  LinesModule own(CARCOLOR_LINES_MODULE);
+  LinesModule other(f.lines_against);
+  SetUpLargeSet(f);
+  own.Open(f);
+  other.Open(f);
+  long long own_bytes = own.Write(), other_bytes = other.Write();
+  std::vector<double> own_seconds, other_seconds, ratios;
+  for (int round = 0; round < 4 * f.rounds; ++round) {
+    double own_round = 0, other_round = 0;
+    if (round % 2 == 0) own_round = SecondsOf([&] { own_bytes = own.Write(); });
+    other_round = SecondsOf([&] { other_bytes = other.Write(); });
+    if (round % 2 == 1) own_round = SecondsOf([&] { own_bytes = own.Write(); });
+    own_seconds.push_back(own_round);
+    other_seconds.push_back(other_round);
+    ratios.push_back(other_round / own_round);
+  }
+  std::filesystem::remove_all(f.dir);
+  std::sort(ratios.begin(), ratios.end());
+  const auto count = static_cast<double>(f.lines);
+  std::printf("text lines of the large set in the process: this build %.2fns a line, %s %.2fns\n",
+              Median(own_seconds) / count * 1e9, f.lines_against.c_str(), Median(other_seconds) / count * 1e9);
+  std::printf("the other's time over this one's, round by round: median %.3f, quartiles %.3f and %.3f, %zu rounds\n",
+              Median(ratios), ratios[ratios.size() / 4], ratios[3 * ratios.size() / 4], ratios.size());
+  if (own_bytes != other_bytes)
+    std::printf("the two make different documents: %lld bytes against %lld\n", own_bytes, other_bytes);
+}
+
 // The options; anything else ends the program with a word on its use.
 void ReadOptions(Fixture& f, int argc, char** argv) {
   for (int at = 1; at < argc; ++at) {
@@ -394,12 +467,14 @@ void ReadOptions(Fixture& f, int argc, char** argv) {
     if (arg.starts_with("--write-large-set=")) {
       WriteLargeSet(std::string(arg.substr(18)));
       std::exit(0);
+    } else if (arg.starts_with("--lines-against=")) {
+      f.lines_against = std::string(arg.substr(16));
     } else if (arg.starts_with("--tool=")) {
       f.tool = std::string(arg.substr(7));
     } else if (arg.starts_with("--rounds=") && std::atoi(arg.substr(9).data()) > 0) {
       f.rounds = std::atoi(arg.substr(9).data());
     } else {
-      Fail("usage: carcolor_bench [--tool=PATH] [--rounds=N] | --write-large-set=DIR");
+      Fail("usage: carcolor_bench [--tool=PATH | --lines-against=MODULE] [--rounds=N] | --write-large-set=DIR");
     }
   }
 }
@@ -409,6 +484,10 @@ void ReadOptions(Fixture& f, int argc, char** argv) {
 int main(int argc, char** argv) {
   Fixture f;
   ReadOptions(f, argc, argv);
+  if (!f.lines_against.empty()) {
+    LinesAgainstBuild(f);
+    return 0;
+  }
   SetUpLargeSet(f);
   std::printf("large set: %zu cars, %zu lines, %zu input bytes; tool %s\n", carcolor::testing::LargeSetSize{}.cars,
               f.lines, f.input_bytes, f.tool.c_str());

@@ -1,0 +1,57 @@
+// This build's text report lines as a loadable module. The bench of another
+// build loads it beside its own and runs the two in turn, round by round, in
+// one process (--lines-against): the machine's speed, which can move by tens
+// of percent from one second to the next, is then the same for both sides.
+// Plain C calls, so that any two builds can be paired.
+#include <memory>
+#include <string>
+
+#include "core/document.h"
+#include "core/load.h"
+
+namespace {
+
+struct Inputs {
+  carcolor::LoadResult colortext, colordata, carinfo;
+};
+
+class DiscardingSink final : public carcolor::OutputSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    written += bytes.size();
+    // The bytes are taken as a real sink would take them.
+    asm volatile("" : : "r"(bytes.data()) : "memory");
+    return true;
+  }
+  long long written = 0;
+};
+
+}  // namespace
+
+#define CARCOLOR_LINES_EXPORT extern "C" [[gnu::visibility("default")]]
+
+// The set of the three files, or null when one does not load.
+CARCOLOR_LINES_EXPORT void* carcolor_lines_open(const char* colortext, const char* colordata, const char* carinfo) {
+  using carcolor::InputKind;
+  auto inputs = std::make_unique<Inputs>(Inputs{carcolor::LoadInput(colortext, InputKind::ColorText),
+                                                carcolor::LoadInput(colordata, InputKind::ColorData),
+                                                carcolor::LoadInput(carinfo, InputKind::CarInfo)});
+  if (!inputs->colortext.ok() || !inputs->colordata.ok() || !inputs->carinfo.ok()) return nullptr;
+  return inputs.release();
+}
+
+// The text report of the set into a sink that discards it, in the tool's
+// batches: the bytes it made, or -1 when the set did not walk.
+CARCOLOR_LINES_EXPORT long long carcolor_lines_write(void* set) {
+  const auto& inputs = *static_cast<const Inputs*>(set);
+  const carcolor::CarSet car_set{inputs.colortext.image->view(), inputs.colordata.image->view(),
+                                 inputs.carinfo.image->view()};
+  DiscardingSink sink;
+  const carcolor::DocumentEnd end =
+      carcolor::WriteDocument(carcolor::DocumentKind::Text, car_set, sink, carcolor::kBatchBytes);
+  return end.written && !end.walk.inconsistency ? sink.written : -1;
+}
+
+CARCOLOR_LINES_EXPORT void carcolor_lines_close(void* set) {
+  std::unique_ptr<Inputs>(static_cast<Inputs*>(set)).reset();
+}
