@@ -494,11 +494,14 @@ TEST_F(Window, AllocationFailureEndsTheProgram) {
 #if !defined(__SANITIZE_ADDRESS__)
 // Images are the only blocks made with the no-throw array new; the sanitizer
 // build checks the same through its leak and double-free reports instead.
+// Once an image is freed, the toolkit's own arrays may be given its address:
+// the free of such an array is not an image's.
 namespace {
 std::vector<void*> g_images_made;
 std::vector<void*> g_images_freed;
-bool IsImage(void* block) {
-  return std::find(g_images_made.begin(), g_images_made.end(), block) != g_images_made.end();
+std::vector<void*> g_addresses_reused;  // of freed images, by other arrays
+bool Contains(const std::vector<void*>& blocks, void* block) {
+  return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
 }
 }  // namespace
 
@@ -507,8 +510,18 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (block != nullptr) g_images_made.push_back(block);
   return block;
 }
+void* operator new[](std::size_t size) {
+  void* block = ::operator new(size);
+  if (Contains(g_images_made, block)) g_addresses_reused.push_back(block);
+  return block;
+}
 void operator delete[](void* block) noexcept {
-  if (block != nullptr && IsImage(block)) g_images_freed.push_back(block);
+  if (const auto reused = std::find(g_addresses_reused.begin(), g_addresses_reused.end(), block);
+      reused != g_addresses_reused.end()) {
+    g_addresses_reused.erase(reused);
+  } else if (block != nullptr && Contains(g_images_made, block)) {
+    g_images_freed.push_back(block);
+  }
   std::free(block);
 }
 void operator delete[](void* block, std::size_t) noexcept {
@@ -521,6 +534,7 @@ namespace {
 TEST_F(Window, DestroyingTheWindowFreesEachHeldImageOnce) {
   g_images_made.clear();
   g_images_freed.clear();
+  g_addresses_reused.clear();
   ui.Load(Form1->Button1, kText);
   ui.Load(Form1->Button1, kText);  // the reload frees the first colortext image
   ui.Load(Form1->Button2, kData);
