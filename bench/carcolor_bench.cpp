@@ -36,6 +36,7 @@
 #include "core/document.h"
 #include "core/load.h"
 #include "core/report.h"
+#include "discarding_sink.h"
 #include "large_set.h"
 
 extern char** environ;
@@ -100,15 +101,6 @@ class CollectingSink final : public carcolor::OutputSink {
   std::vector<std::size_t>* ends_;
 };
 
-// Takes the bytes and does nothing with them.
-class DiscardingSink final : public carcolor::OutputSink {
- public:
-  bool Write(std::string_view piece) override {
-    benchmark::DoNotOptimize(piece.data());
-    return true;
-  }
-};
-
 int OpenTruncated(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) {
@@ -144,21 +136,33 @@ double SecondsOf(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The seconds of each side, round by round.
+struct Rounds {
+  std::vector<double> first, second;
+};
+
 // `first` and `second` in turn, each going first every other round, with
-// `settle` (if given) untimed before each: the median seconds of each.
-std::pair<double, double> InTurn(int rounds, const std::function<void()>& first, const std::function<void()>& second,
-                                 const std::function<void()>& settle = {}) {
+// `settle` (if given) untimed before each.
+Rounds InTurnRounds(int rounds, const std::function<void()>& first, const std::function<void()>& second,
+                    const std::function<void()>& settle = {}) {
   const auto timed = [&](const std::function<void()>& work) {
     if (settle) settle();
     return SecondsOf(work);
   };
-  std::vector<double> first_seconds, second_seconds;
+  Rounds seconds;
   for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) first_seconds.push_back(timed(first));
-    second_seconds.push_back(timed(second));
-    if (round % 2 == 1) first_seconds.push_back(timed(first));
+    if (round % 2 == 0) seconds.first.push_back(timed(first));
+    seconds.second.push_back(timed(second));
+    if (round % 2 == 1) seconds.first.push_back(timed(first));
   }
-  return {Median(first_seconds), Median(second_seconds)};
+  return seconds;
+}
+
+// The same, the median seconds of each.
+std::pair<double, double> InTurn(int rounds, const std::function<void()>& first, const std::function<void()>& second,
+                                 const std::function<void()>& settle = {}) {
+  const Rounds seconds = InTurnRounds(rounds, first, second, settle);
+  return {Median(seconds.first), Median(seconds.second)};
 }
 
 // 1 and 2. The report written to a file by the process, with one write per
@@ -439,21 +443,16 @@ void LinesAgainstBuild(Fixture& f) {
   own.Open(f);
   other.Open(f);
   long long own_bytes = own.Write(), other_bytes = other.Write();
-  std::vector<double> own_seconds, other_seconds, ratios;
-  for (int round = 0; round < 4 * f.rounds; ++round) {
-    double own_round = 0, other_round = 0;
-    if (round % 2 == 0) own_round = SecondsOf([&] { own_bytes = own.Write(); });
-    other_round = SecondsOf([&] { other_bytes = other.Write(); });
-    if (round % 2 == 1) own_round = SecondsOf([&] { own_bytes = own.Write(); });
-    own_seconds.push_back(own_round);
-    other_seconds.push_back(other_round);
-    ratios.push_back(other_round / own_round);
-  }
+  const Rounds seconds = InTurnRounds(
+      4 * f.rounds, [&] { own_bytes = own.Write(); }, [&] { other_bytes = other.Write(); });
   std::filesystem::remove_all(f.dir);
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < seconds.first.size(); ++round)
+    ratios.push_back(seconds.second[round] / seconds.first[round]);
   std::sort(ratios.begin(), ratios.end());
   const auto count = static_cast<double>(f.lines);
   std::printf("text lines of the large set in the process: this build %.2fns a line, %s %.2fns\n",
-              Median(own_seconds) / count * 1e9, f.lines_against.c_str(), Median(other_seconds) / count * 1e9);
+              Median(seconds.first) / count * 1e9, f.lines_against.c_str(), Median(seconds.second) / count * 1e9);
   std::printf("the other's time over this one's, round by round: median %.3f, quartiles %.3f and %.3f, %zu rounds\n",
               Median(ratios), ratios[ratios.size() / 4], ratios[3 * ratios.size() / 4], ratios.size());
   if (own_bytes != other_bytes)

@@ -8,22 +8,12 @@
 
 #include "core/document.h"
 #include "core/load.h"
+#include "discarding_sink.h"
 
 namespace {
 
 struct Inputs {
   carcolor::LoadResult colortext, colordata, carinfo;
-};
-
-class DiscardingSink final : public carcolor::OutputSink {
- public:
-  bool Write(std::string_view bytes) override {
-    written += bytes.size();
-    // The bytes are taken as a real sink would take them.
-    asm volatile("" : : "r"(bytes.data()) : "memory");
-    return true;
-  }
-  long long written = 0;
 };
 
 }  // namespace
@@ -49,9 +39,9 @@ CARCOLOR_LINES_EXPORT long long carcolor_lines_write(void* set) {
   DiscardingSink sink;
   const carcolor::DocumentEnd end =
       carcolor::WriteDocument(carcolor::DocumentKind::Text, car_set, sink, carcolor::kBatchBytes);
-  return end.written && !end.walk.inconsistency ? sink.written : -1;
+  return end.written && !end.walk.inconsistency ? static_cast<long long>(sink.written()) : -1;
 }
 
 CARCOLOR_LINES_EXPORT void carcolor_lines_close(void* set) {
-  std::unique_ptr<Inputs>(static_cast<Inputs*>(set)).reset();
+  const std::unique_ptr<Inputs> owned(static_cast<Inputs*>(set));  // freed here
 }
