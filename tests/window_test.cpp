@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 
 #include "broken_sets.h"
 #include "platform/program_path.h"
@@ -511,7 +513,9 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return block;
 }
 void* operator new[](std::size_t size) {
-  void* block = ::operator new(size);
+  // From malloc, as the delete below gives every array back with free.
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
   if (Contains(g_images_made, block)) g_addresses_reused.push_back(block);
   return block;
 }
