@@ -29,7 +29,9 @@ fails_with() {  # STATUS MESSAGE ARGUMENTS...
   shift 2
   wine "$tool" "$@" >"$work/out" 2>"$work/err" || status=$?
   [ "$status" -eq "$expected_status" ] || fail "exit status $status for $*: $(cat "$work/err")"
-  [ "$(tr -d '\r' <"$work/err")" = "$message" ] || fail "said \"$(cat "$work/err")\", not \"$message\""
+  # A message that did not get out at all can be a full disk: say how full.
+  [ "$(tr -d '\r' <"$work/err")" = "$message" ] || fail "said \"$(cat "$work/err")\" ($(wc -c <"$work/err") bytes, \
+$(df -h --output=avail "$work" | tail -n 1 | tr -d ' ') free there), not \"$message\""
 }
 fails_with 1 "$work/missing - File Open Error: File not found" "$work/missing" "${sample[1]}" "${sample[2]}"
 fails_with 1 "$work - File Open Error: Access denied" "${sample[0]}" "$work" "${sample[2]}"
