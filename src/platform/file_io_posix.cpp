@@ -95,9 +95,9 @@ FileHandle Open(std::string_view path, int flags) {
   return fd;
 }
 
-// Large pages as x86-64 and 4 KiB-page ARM systems have them. Under the
-// address sanitizer every buffer comes from the heap, where a read past its
-// end is caught (GCC says so with a macro, clang with a feature test).
+// Under the address sanitizer every buffer comes from the heap, where a read
+// past its end is caught (GCC says so with a macro, clang with a feature
+// test).
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define CARCOLOR_ADDRESS_SANITIZER
@@ -106,8 +106,6 @@ FileHandle Open(std::string_view path, int flags) {
 #if defined(__SANITIZE_ADDRESS__)
 #define CARCOLOR_ADDRESS_SANITIZER
 #endif
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
 }  // namespace
 
 // A buffer of a megabyte or more is mapped, aligned to large pages and asked
@@ -117,6 +115,8 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // gains and what else was tried.
 Pages AllocatePages(std::size_t size) noexcept {
 #if defined(MADV_HUGEPAGE) && !defined(CARCOLOR_ADDRESS_SANITIZER)
+  // Large pages as x86-64 and 4 KiB-page ARM systems have them.
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
   if (size < kLargePage / 2 || size > std::numeric_limits<std::size_t>::max() - 2 * kLargePage) return {};
   const std::size_t mapped = (size + kLargePage - 1) / kLargePage * kLargePage;
   // One large page more than needed, then what lies outside the first
