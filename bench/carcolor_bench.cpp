@@ -506,11 +506,12 @@ int main(int argc, char** argv) {
   SetUpBigFile(f);
   const auto [load_seconds, fresh_read_seconds] = LoadAgainstFreshRead(f);
   const double ready_read_seconds = ReadIntoReady(f);
-  // The report to a file in the process, each against its floor in turn; a
-  // run of one write per line takes seconds, so fewer rounds of it.
+  // The report to a file in the process, each against its floor in turn. A
+  // run of one write per line takes seconds, as long as the machine's
+  // phases: as many rounds of it as of the others, or its median is a phase's.
   const auto sync = [&] { SyncOutput(f); };
   const auto [per_line_seconds, bare_lines_seconds] = InTurn(
-      std::max(3, f.rounds / 3), [&] { ReportToFile(f, carcolor::kWritePerLine); }, [&] { BareLineWrites(f); }, sync);
+      f.rounds, [&] { ReportToFile(f, carcolor::kWritePerLine); }, [&] { BareLineWrites(f); }, sync);
   const auto [buffered_seconds, one_write_seconds] = InTurn(
       f.rounds, [&] { ReportToFile(f, carcolor::kBatchBytes); }, [&] { OneWrite(f); }, sync);
 
