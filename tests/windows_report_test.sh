@@ -28,7 +28,11 @@ fails_with() {  # STATUS MESSAGE ARGUMENTS...
   local expected_status=$1 message=$2 status=0
   shift 2
   wine "$tool" "$@" >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -eq "$expected_status" ] || fail "exit status $status for $*: $(cat "$work/err")"
+  # A status with nothing said has been seen once: say what else came out
+  # and what wine was running.
+  [ "$status" -eq "$expected_status" ] || fail "exit status $status for $*: \"$(cat "$work/err")\" on standard \
+error, $(wc -c <"$work/out") bytes on standard output ($(head -c 200 "$work/out")); running: \
+$(pgrep -af 'wineserver|\.exe' | tr '\n' ';')"
   # A message that did not get out at all can be a full disk: say how full.
   [ "$(tr -d '\r' <"$work/err")" = "$message" ] || fail "said \"$(cat "$work/err")\" ($(wc -c <"$work/err") bytes, \
 $(df -h --output=avail "$work" | tail -n 1 | tr -d ' ') free there), not \"$message\""
