@@ -22,17 +22,24 @@ same_output text "$source_dir/examples/sample-colors.txt"
 for format in html csv json; do same_output "$format" "$source_dir/tests/data/sample-colors.$format"; done
 echo "ok: the sample set in each format, on standard output and in a file"
 
+# The command lines of wine's server and programs, from /proc (no ps on a
+# minimal system).
+wine_processes() {
+  local cmdline
+  for cmdline in /proc/[0-9]*/cmdline; do tr '\0' ' ' <"$cmdline" 2>/dev/null && echo; done |
+    sed 's/ *$//' | grep -E '^[^ ]*(wineserver[0-9]*|\.exe)( |$)' | tr '\n' ';'
+}
+
 # What the program printed to standard error, without the C run-time's
 # text-mode line ends.
 fails_with() {  # STATUS MESSAGE ARGUMENTS...
   local expected_status=$1 message=$2 status=0
   shift 2
   wine "$tool" "$@" >"$work/out" 2>"$work/err" || status=$?
-  # A status with nothing said has been seen once: say what else came out
-  # and what wine was running.
+  # Wine may not have run the program at all: say everything that came out,
+  # and which of wine's processes were running.
   [ "$status" -eq "$expected_status" ] || fail "exit status $status for $*: \"$(cat "$work/err")\" on standard \
-error, $(wc -c <"$work/out") bytes on standard output ($(head -c 200 "$work/out")); running: \
-$(pgrep -af 'wineserver|\.exe' | tr '\n' ';')"
+error, $(wc -c <"$work/out") bytes on standard output ($(head -c 200 "$work/out")); running: $(wine_processes)"
   # A message that did not get out at all can be a full disk: say how full.
   [ "$(tr -d '\r' <"$work/err")" = "$message" ] || fail "said \"$(cat "$work/err")\" ($(wc -c <"$work/err") bytes, \
 $(df -h --output=avail "$work" | tail -n 1 | tr -d ' ') free there), not \"$message\""
