@@ -281,7 +281,7 @@ TEST(Report, InconsistentSetsStopBeforeTheFirstUnreadableCar) {
   }
 }
 
-TEST(Report, BatchesAreWholeLinesWithTheSameText) {
+TEST(Report, BatchesHaveTheSameTextCutAtTheirSize) {
   std::vector<std::pair<const char*, TestSet>> sets = {
       {"large set", testing::BuildLargeSet({.cars = 16000, .last_car_colours = 40'000})}};
   for (BrokenCase& c : BrokenCases()) sets.emplace_back(c.why, std::move(c.set));
@@ -289,6 +289,8 @@ TEST(Report, BatchesAreWholeLinesWithTheSameText) {
     const testing::TestImages images(set);
     testing::StringSink single;
     const DocumentEnd expected = WriteDocument(DocumentKind::Text, images.set(), single, kWritePerLine);
+    std::size_t longest_line = 0;
+    for (const std::string& line : single.writes) longest_line = std::max(longest_line, line.size());
     for (const std::size_t batch_bytes : {std::size_t{1}, std::size_t{60}, std::size_t{4096}, std::size_t{1} << 18}) {
       SCOPED_TRACE(std::string(why) + ", batches of " + std::to_string(batch_bytes));
       testing::StringSink batched;
@@ -296,15 +298,16 @@ TEST(Report, BatchesAreWholeLinesWithTheSameText) {
       EXPECT_EQ(end.walk.inconsistency.has_value(), expected.walk.inconsistency.has_value());
       EXPECT_EQ(end.walk.cars_visited, expected.walk.cars_visited);
       EXPECT_TRUE(batched.Text() == single.Text());
+      if (batch_bytes == 1) {
+        EXPECT_TRUE(batched.writes == single.writes);
+      }
       for (std::size_t i = 0; i < batched.writes.size(); ++i) {
-        const std::string& batch = batched.writes[i];
-        ASSERT_TRUE(batch.ends_with("\r\n"));
-        // Handed over as soon as it reaches the batch size, and not before.
-        const std::size_t last_line_start = batch.rfind("\r\n", batch.size() - 3);
-        const std::size_t before_last = last_line_start == std::string::npos ? 0 : last_line_start + 2;
-        ASSERT_LT(before_last, batch_bytes);
+        const std::size_t size = batched.writes[i].size();
+        // Handed over once a line takes it past a whole batch, so that every
+        // write but the last ends on a batch's boundary.
+        ASSERT_LT(size, batch_bytes + longest_line) << "write " << i;
         if (i + 1 < batched.writes.size()) {
-          ASSERT_GE(batch.size(), batch_bytes);
+          ASSERT_EQ(size % batch_bytes, 0u) << "write " << i << " of " << size;
         }
       }
     }

@@ -12,8 +12,22 @@ DocumentOutput::DocumentOutput(OutputSink& sink, std::size_t batch_bytes) : sink
 }
 
 void DocumentOutput::Flush() {
-  if (ok_ && used_ > 0) ok_ = sink_.Write(std::string_view(buffer_.data(), used_));
-  used_ = 0;
+  // Whole batches, the rest kept for the next: into a file emptied first,
+  // every write but the last then starts and ends on a batch's boundary,
+  // which the page cache takes in large pieces (a write across its pieces
+  // took a file system here a quarter longer).
+  WriteOut(batch_bytes_ == kWritePerLine ? used_ : used_ - used_ % batch_bytes_);
+}
+
+void DocumentOutput::WriteOut(std::size_t size) {
+  if (!ok_) {
+    used_ = 0;
+    return;
+  }
+  if (size == 0) return;
+  ok_ = sink_.Write(std::string_view(buffer_.data(), size));
+  std::memmove(buffer_.data(), buffer_.data() + size, used_ - size);
+  used_ -= size;
 }
 
 void DocumentOutput::Grow(std::size_t size) {

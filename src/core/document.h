@@ -25,7 +25,9 @@ class OutputSink {
 
 // How the bytes go to the sink: every line of the text report (every row or
 // car of the other documents) in a write of its own, or gathered into
-// batches of whole lines of at least this many bytes, the last one shorter.
+// batches of this many bytes, the last one shorter: a piece that crosses a
+// batch's end goes out in two. A piece longer than a batch may go out in a
+// write of several.
 inline constexpr std::size_t kWritePerLine = 0;
 inline constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 

@@ -100,13 +100,15 @@ class DocumentOutput {
 
   // Hands over the rest; false when anything did not go out.
   bool Finish() {
-    Flush();
+    WriteOut(used_);
     return ok_;
   }
   bool ok() const noexcept { return ok_; }
 
  private:
   void Flush();
+  // Hands the first `size` bytes to the sink.
+  void WriteOut(std::size_t size);
   void Grow(std::size_t size);
 
   OutputSink& sink_;
