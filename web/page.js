@@ -56,7 +56,9 @@ async function load(input, file) {
   await started;
   const begun = performance.now();
   element(`error-${input}`).textContent = "";
-  const result = await ask("load", { input, name: file.name, bytes: await file.arrayBuffer() });
+  // Handed to the worker, not copied.
+  const bytes = await file.arrayBuffer();
+  const result = await ask("load", { input, name: file.name, bytes }, [bytes]);
   if (result.ok) {
     loaded[input] = file.name;
     element(`status-${input}`).textContent = `Loaded: ${file.name} (${sizeText(file.size)})`;
