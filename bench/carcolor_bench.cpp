@@ -34,10 +34,11 @@
 #include <vector>
 
 #include "core/document.h"
-#include "core/load.h"
-#include "core/report.h"
 #include "discarding_sink.h"
+#include "files/input_file.h"
+#include "files/report_file.h"
 #include "large_set.h"
+#include "platform/program_path.h"
 
 extern char** environ;
 
@@ -66,7 +67,7 @@ struct Fixture {
   std::filesystem::path dir;
   std::string text_path, data_path, info_path, big_path, out_path;
   std::size_t input_bytes = 0;
-  carcolor::LoadResult text, data, info;
+  carcolor::InputFile text, data, info;
   std::string report;                         // the text report, as the tool writes it
   std::map<DocumentKind, std::size_t> sizes;  // of each format's bytes
   std::vector<std::size_t> line_ends;         // where each line of the text report ends
@@ -87,6 +88,7 @@ void WriteBytes(const std::string& path, const void* bytes, std::size_t size) {
   }
 }
 
+// Takes each piece on its own.
 class CollectingSink final : public carcolor::OutputSink {
  public:
   explicit CollectingSink(std::string& bytes, std::vector<std::size_t>* ends = nullptr) : bytes_(bytes), ends_(ends) {}
@@ -222,7 +224,7 @@ bool ReadWhole(const std::string& path, char* buffer, std::size_t size) {
 std::pair<double, double> LoadAgainstFreshRead(const Fixture& f) {
   const std::size_t size = f.ready.size() - 1;
   const auto load = [&] {
-    const auto loaded = carcolor::LoadInput(f.big_path, carcolor::InputKind::ColorData);
+    const auto loaded = carcolor::LoadInputFile(f.big_path, carcolor::InputKind::ColorData, f.big_path);
     if (!loaded.ok()) Fail("the big file does not load");
     benchmark::DoNotOptimize(loaded.image->view().file_size());
   };
@@ -251,9 +253,8 @@ double ReadIntoReady(Fixture& f) {
 std::pair<double, double> LinesAgainstCopy(const Fixture& f) {
   std::vector<char> batch(carcolor::kBatchBytes);
   const auto lines = [&] {
-    DiscardingSink sink;
-    if (!carcolor::WriteDocument(DocumentKind::Text, f.set(), sink, carcolor::kBatchBytes).written)
-      Fail("the report failed");
+    DiscardingSink sink(carcolor::kBatchBytes);
+    if (!carcolor::WriteDocument(f.set(), DocumentKind::Text, sink).written) Fail("the report failed");
   };
   const auto copy = [&] {
     for (std::size_t at = 0; at < f.report.size(); at += batch.size()) {
@@ -360,16 +361,17 @@ void SetUpLargeSet(Fixture& f) {
   WriteBytes(f.data_path, set.colordata.data(), set.colordata.size());
   WriteBytes(f.info_path, set.carinfo.data(), set.carinfo.size());
   f.input_bytes = set.colortext.size() + set.colordata.size() + set.carinfo.size();
-  f.text = carcolor::LoadInput(f.text_path, carcolor::InputKind::ColorText);
-  f.data = carcolor::LoadInput(f.data_path, carcolor::InputKind::ColorData);
-  f.info = carcolor::LoadInput(f.info_path, carcolor::InputKind::CarInfo);
+  f.text = carcolor::LoadInputFile(f.text_path, carcolor::InputKind::ColorText, f.text_path);
+  f.data = carcolor::LoadInputFile(f.data_path, carcolor::InputKind::ColorData, f.data_path);
+  f.info = carcolor::LoadInputFile(f.info_path, carcolor::InputKind::CarInfo, f.info_path);
   for (const Format& format : kFormats) {
     std::string bytes;
     const bool text = format.kind == DocumentKind::Text;
     CollectingSink collect(bytes, text ? &f.line_ends : nullptr);
-    const carcolor::DocumentSources sources{f.text_path, f.data_path, f.info_path};
-    if (!carcolor::WriteDocument(format.kind, f.set(), collect, carcolor::kWritePerLine, sources).written)
-      Fail("the large set does not walk");
+    // Named as the tool names them.
+    const carcolor::InputNames names{platform::FileNameOf(f.text_path), platform::FileNameOf(f.data_path),
+                                     platform::FileNameOf(f.info_path)};
+    if (!carcolor::WriteDocument(f.set(), format.kind, collect, names).written) Fail("the large set does not walk");
     WriteBytes(f.ReportPath(format), bytes.data(), bytes.size());
     f.sizes[format.kind] = bytes.size();
     if (text) f.report = std::move(bytes);
@@ -511,7 +513,7 @@ int main(int argc, char** argv) {
   // phases: as many rounds of it as of the others, or its median is a phase's.
   const auto sync = [&] { SyncOutput(f); };
   const auto [per_line_seconds, bare_lines_seconds] = InTurn(
-      f.rounds, [&] { ReportToFile(f, carcolor::kWritePerLine); }, [&] { BareLineWrites(f); }, sync);
+      f.rounds, [&] { ReportToFile(f, carcolor::OutputSink::kEachPiece); }, [&] { BareLineWrites(f); }, sync);
   const auto [buffered_seconds, one_write_seconds] = InTurn(
       f.rounds, [&] { ReportToFile(f, carcolor::kBatchBytes); }, [&] { OneWrite(f); }, sync);
 

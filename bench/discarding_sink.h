@@ -10,6 +10,7 @@
 
 class DiscardingSink final : public carcolor::OutputSink {
  public:
+  explicit DiscardingSink(std::size_t batch_bytes) : OutputSink(batch_bytes) {}
   bool Write(std::string_view bytes) override {
     written_ += bytes.size();
     // The bytes count as used, so that nothing that makes them is left out.

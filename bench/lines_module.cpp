@@ -7,13 +7,14 @@
 #include <string>
 
 #include "core/document.h"
-#include "core/load.h"
 #include "discarding_sink.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 
 namespace {
 
 struct Inputs {
-  carcolor::LoadResult colortext, colordata, carinfo;
+  carcolor::InputFile colortext, colordata, carinfo;
 };
 
 }  // namespace
@@ -23,9 +24,9 @@ struct Inputs {
 // The set of the three files, or null when one does not load.
 CARCOLOR_LINES_EXPORT void* carcolor_lines_open(const char* colortext, const char* colordata, const char* carinfo) {
   using carcolor::InputKind;
-  auto inputs = std::make_unique<Inputs>(Inputs{carcolor::LoadInput(colortext, InputKind::ColorText),
-                                                carcolor::LoadInput(colordata, InputKind::ColorData),
-                                                carcolor::LoadInput(carinfo, InputKind::CarInfo)});
+  auto inputs = std::make_unique<Inputs>(Inputs{carcolor::LoadInputFile(colortext, InputKind::ColorText, colortext),
+                                                carcolor::LoadInputFile(colordata, InputKind::ColorData, colordata),
+                                                carcolor::LoadInputFile(carinfo, InputKind::CarInfo, carinfo)});
   if (!inputs->colortext.ok() || !inputs->colordata.ok() || !inputs->carinfo.ok()) return nullptr;
   return inputs.release();
 }
@@ -36,9 +37,8 @@ CARCOLOR_LINES_EXPORT long long carcolor_lines_write(void* set) {
   const auto& inputs = *static_cast<const Inputs*>(set);
   const carcolor::CarSet car_set{inputs.colortext.image->view(), inputs.colordata.image->view(),
                                  inputs.carinfo.image->view()};
-  DiscardingSink sink;
-  const carcolor::DocumentEnd end =
-      carcolor::WriteDocument(carcolor::DocumentKind::Text, car_set, sink, carcolor::kBatchBytes);
+  DiscardingSink sink(carcolor::kBatchBytes);
+  const carcolor::DocumentEnd end = carcolor::WriteDocument(car_set, carcolor::DocumentKind::Text, sink);
   return end.written && !end.walk.inconsistency ? static_cast<long long>(sink.written()) : -1;
 }
 

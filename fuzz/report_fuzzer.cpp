@@ -11,6 +11,7 @@
 
 #include "core/document.h"
 #include "core/image.h"
+#include "core/outcome.h"
 #include "image_of.h"
 
 namespace {
@@ -45,6 +46,7 @@ class CheckingSink final : public carcolor::OutputSink {
 
 class CollectingSink final : public carcolor::OutputSink {
  public:
+  explicit CollectingSink(std::size_t batch_bytes) : OutputSink(batch_bytes) {}
   bool Write(std::string_view bytes) override {
     text += bytes;
     return true;
@@ -81,18 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   using carcolor::DocumentKind;
   CheckingSink lines;
-  const carcolor::DocumentEnd end = carcolor::WriteDocument(DocumentKind::Text, set, lines, carcolor::kWritePerLine);
+  const carcolor::DocumentEnd end = carcolor::WriteDocument(set, DocumentKind::Text, lines);
   if (end.walk.inconsistency && carcolor::Describe(*end.walk.inconsistency).empty()) std::abort();
 
-  CollectingSink batches;
-  carcolor::WriteDocument(DocumentKind::Text, set, batches, 100);
+  CollectingSink batches(100);
+  carcolor::WriteDocument(set, DocumentKind::Text, batches);
   if (lines.text != batches.text) std::abort();
 
   for (const DocumentKind kind : {DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
-    CollectingSink document;
     // Batches far smaller than the tool's: a megabyte buffer for every input
     // would cost more than the rest of the run.
-    const carcolor::DocumentEnd formatted = carcolor::WriteDocument(kind, set, document, 4096);
+    CollectingSink document(4096);
+    const carcolor::DocumentEnd formatted = carcolor::WriteDocument(set, kind, document);
     if (formatted.walk.cars_visited != end.walk.cars_visited ||
         formatted.walk.inconsistency.has_value() != end.walk.inconsistency.has_value())
       std::abort();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/outcome.h"
 #include "in_memory_report.h"
 
 namespace carcolor {

@@ -87,8 +87,8 @@ TEST(Write, ReturnsThePartWrittenBelowTheFileSizeLimit) {
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     File file(OpenForWriting(path));
-    const std::int32_t first = Write(file.Handle(), TextBytes(std::string(150, 'a')));
-    const std::int32_t second = Write(file.Handle(), TextBytes("b"));
+    const std::int64_t first = Write(file.Handle(), TextBytes(std::string(150, 'a')));
+    const std::int64_t second = Write(file.Handle(), TextBytes("b"));
     ::_exit(first == 100 && second == -1 ? 0 : 1);
   }
   int status = 0;
@@ -98,11 +98,12 @@ TEST(Write, ReturnsThePartWrittenBelowTheFileSizeLimit) {
   EXPECT_EQ(ReadFile(path), std::string(100, 'a'));
 }
 
-// A child that holds `path` open for `hold`, then lets it go and lingers.
+// A child that holds `path` open for writing for `hold`, then lets it go and
+// lingers.
 pid_t HoldFor(const std::string& path, std::chrono::milliseconds hold, int ready_fd) {
   const pid_t child = ::fork();
   if (child == 0) {
-    const FileHandle held = OpenForReading(path);
+    const FileHandle held = OpenForWriting(path);
     const char ready = held >= 0 ? 'y' : 'n';
     if (::write(ready_fd, &ready, 1) != 1) ::_exit(1);
     std::this_thread::sleep_for(hold);
@@ -143,7 +144,7 @@ TEST(OpenForReading, WaitsOutALockThatIsLetGoAMomentLater) {
 TEST(LastFailureReason, SaysWhyTheSystemRefused) {
   TempDir dir;
   WriteFile(dir / "held", std::string("abc"));
-  const File holder(OpenForReading(dir / "held"));
+  const File holder(OpenForWriting(dir / "held"));
   ASSERT_TRUE(holder.IsOpen());
   WriteFile(dir / "locked-out", std::string("abc"));
   ::chmod((dir / "locked-out").c_str(), 0);
@@ -195,7 +196,7 @@ std::optional<bool> LargePagesEligible(const void* address) {
   return std::nullopt;
 }
 
-TEST(FileBuffer, LargeBufferMayBeMadeOfLargePagesWhereTheSystemHasThem) {
+TEST(AllocatePages, LargeBufferMayBeMadeOfLargePagesWhereTheSystemHasThem) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "under the address sanitizer every buffer comes from the heap";
 #endif
@@ -203,10 +204,14 @@ TEST(FileBuffer, LargeBufferMayBeMadeOfLargePagesWhereTheSystemHasThem) {
   std::string modes;
   if (!std::getline(setting, modes) || modes.find("[never]") != std::string::npos)
     GTEST_SKIP() << "this system has no large pages for programs";
-  const std::optional<FileBuffer> large = FileBuffer::Allocate(std::size_t{3} << 20);
-  ASSERT_TRUE(large);
-  EXPECT_EQ(LargePagesEligible(large->bytes().data()), true);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large->bytes().data()) % (std::uintptr_t{2} << 20), 0u);
+  const Pages large = AllocatePages(std::size_t{3} << 20);
+  ASSERT_NE(large.data, nullptr);
+  EXPECT_EQ(large.mapped, std::size_t{4} << 20);
+  EXPECT_EQ(LargePagesEligible(large.data), true);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large.data) % (std::uintptr_t{2} << 20), 0u);
+  FreePages(large);
+  // Small buffers are the heap's.
+  EXPECT_EQ(AllocatePages(4096).data, nullptr);
 }
 
 }  // namespace

@@ -30,17 +30,26 @@ TEST(OpenForReading, FailsForWhatIsNotAnOpenableFile) {
   EXPECT_LT(OpenForReading(embedded_zero), 0);  // not the file named before the zero
 }
 
-TEST(OpenForReading, FileHeldByAnotherOpenerIsNotShared) {
+TEST(OpenForReading, ReadersShareAFileThatNobodyWrites) {
   TempDir dir;
   WriteFile(dir / "held", std::string("abc"));
   {
-    File holder(OpenForReading(dir / "held"));
-    ASSERT_TRUE(holder.IsOpen());
+    // Readers share it; a writer is refused while they have it.
+    File reader(OpenForReading(dir / "held"));
+    ASSERT_TRUE(reader.IsOpen());
+    File another(OpenForReading(dir / "held"));
+    EXPECT_TRUE(another.IsOpen());
+    EXPECT_LT(OpenForWriting(dir / "held"), 0);
+  }
+  {
+    // A writer has it alone: no reader, no other writer.
+    File writer(OpenForWriting(dir / "held"));
+    ASSERT_TRUE(writer.IsOpen());
     EXPECT_LT(OpenForReading(dir / "held"), 0);
     EXPECT_LT(OpenForWriting(dir / "held"), 0);
   }
-  EXPECT_EQ(ReadFile(dir / "held"), "abc");  // the refused open emptied nothing
-  File again(OpenForReading(dir / "held"));
+  EXPECT_EQ(ReadFile(dir / "held"), "abc");  // the refused opens emptied nothing
+  File again(OpenForWriting(dir / "held"));
   EXPECT_TRUE(again.IsOpen());
 }
 
@@ -114,36 +123,6 @@ TEST(Seek, MeasuresUpToTheLargestSignedSize) {
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(Seek(file.Handle(), 0, SeekOrigin::End), c.measured);
     EXPECT_EQ(Seek(file.Handle(), 0, SeekOrigin::Start), 0);
-  }
-}
-
-TEST(FileBuffer, HoldsEveryByteAskedForAndMovesAsAWhole) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  for (const std::size_t size :
-       {std::size_t{0}, std::size_t{1}, std::size_t{4095}, kMiB - 1, kMiB, 2 * kMiB, 2 * kMiB + 1, 5 * kMiB + 3}) {
-    SCOPED_TRACE(size);
-    std::optional<FileBuffer> buffer = FileBuffer::Allocate(size);
-    ASSERT_TRUE(buffer);
-    const std::span<std::byte> bytes = buffer->bytes();
-    ASSERT_EQ(bytes.size(), size);
-    // Every page and the last byte can be written and read back.
-    for (std::size_t at = 0; at < size; at += 4096) bytes[at] = std::byte(at / 4096 % 251);
-    if (size > 0) bytes[size - 1] = std::byte{0x5A};
-    for (std::size_t at = 0; at + 1 < size; at += 4096) {
-      EXPECT_EQ(bytes[at], std::byte(at / 4096 % 251)) << at;
-    }
-    if (size > 0) {
-      EXPECT_EQ(bytes[size - 1], std::byte{0x5A});
-    }
-
-    FileBuffer moved = std::move(*buffer);
-    EXPECT_EQ(moved.bytes().data(), bytes.data());
-    EXPECT_TRUE(buffer->bytes().empty());  // NOLINT(bugprone-use-after-move)
-    std::optional<FileBuffer> other = FileBuffer::Allocate(size + 1);
-    ASSERT_TRUE(other);
-    *other = std::move(moved);  // the buffer it held is freed
-    EXPECT_EQ(other->bytes().data(), bytes.data());
-    EXPECT_EQ(other->bytes().size(), size);
   }
 }
 

@@ -21,9 +21,11 @@ struct TestImages {
   Image colortext, colordata, carinfo;
 };
 
-// Keeps each write apart.
+// Keeps each write apart; takes the pieces as they come, or in batches of
+// `batch_bytes`.
 class StringSink final : public OutputSink {
  public:
+  explicit StringSink(std::size_t batch_bytes = kEachPiece) : OutputSink(batch_bytes) {}
   bool Write(std::string_view bytes) override {
     writes.emplace_back(bytes);
     return true;
@@ -45,7 +47,7 @@ struct ReportOutput {
 inline ReportOutput RunReport(const TestSet& set) {
   const TestImages images(set);
   StringSink sink;
-  const DocumentEnd end = WriteDocument(DocumentKind::Text, images.set(), sink, kWritePerLine);
+  const DocumentEnd end = WriteDocument(images.set(), DocumentKind::Text, sink);
   return {end, sink.writes, sink.Text()};
 }
 

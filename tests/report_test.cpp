@@ -1,9 +1,9 @@
-#include "core/report.h"
-
 #include <gtest/gtest.h>
 
 #include "broken_sets.h"
-#include "core/load.h"
+#include "core/document.h"
+#include "core/input.h"
+#include "core/outcome.h"
 #include "in_memory_report.h"
 #include "large_set.h"
 #include "test_files.h"
@@ -20,16 +20,23 @@ using testing::RunReport;
 using testing::TestSet;
 
 const std::string kColourIndent(15, ' ');
+// Batches as large as a file's.
+constexpr std::size_t kLargeBatch = std::size_t{256} << 10;
+
+Input SampleInput(InputKind kind, const std::string& file) {
+  const std::string bytes = testing::ReadFile(testing::SourcePath(file));
+  return MakeInput(kind, file, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
 
 TEST(Report, WorkedExampleFromTheSampleFiles) {
-  const LoadResult text = LoadInput(testing::SourcePath("examples/sample.cclatain"), InputKind::ColorText);
-  const LoadResult data = LoadInput(testing::SourcePath("examples/sample.carcolor"), InputKind::ColorData);
-  const LoadResult info = LoadInput(testing::SourcePath("examples/sample.carinfo"), InputKind::CarInfo);
+  const Input text = SampleInput(InputKind::ColorText, "examples/sample.cclatain");
+  const Input data = SampleInput(InputKind::ColorData, "examples/sample.carcolor");
+  const Input info = SampleInput(InputKind::CarInfo, "examples/sample.carinfo");
   ASSERT_TRUE(text.ok() && data.ok() && info.ok());
 
   testing::StringSink sink;
-  const DocumentEnd end = WriteDocument(
-      DocumentKind::Text, {text.image->view(), data.image->view(), info.image->view()}, sink, kWritePerLine);
+  const DocumentEnd end =
+      WriteDocument({text.image->view(), data.image->view(), info.image->view()}, DocumentKind::Text, sink);
   EXPECT_TRUE(end.written);
   EXPECT_FALSE(end.walk.inconsistency);
   EXPECT_EQ(end.walk.cars_visited, 2);
@@ -133,13 +140,13 @@ TEST(Report, NamesLongerThanALineBufferComeOutWhole) {
   const std::string colour_name(5000, 'n');
   for (const std::string& name : {car_name, long_car_name}) {
     const testing::TestImages images(BuildSet({colour_name}, {{1, {{0, 0, 0}, {0, 0, 0}}, false, name}}));
-    for (const std::size_t batch_bytes : {kWritePerLine, kBatchBytes}) {
+    for (const std::size_t batch_bytes : {OutputSink::kEachPiece, kLargeBatch}) {
       SCOPED_TRACE(::testing::Message() << name.size() << " bytes in batches of " << batch_bytes);
-      testing::StringSink sink;
-      ASSERT_TRUE(WriteDocument(DocumentKind::Text, images.set(), sink, batch_bytes).written);
+      testing::StringSink sink(batch_bytes);
+      ASSERT_TRUE(WriteDocument(images.set(), DocumentKind::Text, sink).written);
       const std::string colour_line = kColourIndent + "00 (R:000 G:000 B:000) " + colour_name + "\r\n";
-      EXPECT_TRUE(sink.Text() == "0000 0001    " + name + "\r\n" + colour_line + colour_line);
-      if (batch_bytes == kWritePerLine) {
+      EXPECT_TRUE(testing::SameBytes(sink.Text(), "0000 0001    " + name + "\r\n" + colour_line + colour_line));
+      if (batch_bytes == OutputSink::kEachPiece) {
         EXPECT_EQ(sink.writes.size(), 3u);
       }
     }
@@ -149,6 +156,7 @@ TEST(Report, NamesLongerThanALineBufferComeOutWhole) {
 // Records the largest piece it is handed.
 class LargestPieceSink final : public OutputSink {
  public:
+  explicit LargestPieceSink(std::size_t batch_bytes) : OutputSink(batch_bytes) {}
   bool Write(std::string_view bytes) override {
     largest = std::max(largest, bytes.size());
     total += bytes.size();
@@ -163,15 +171,15 @@ TEST(Documents, ACarOfManyColoursGoesOutInBoundedPieces) {
   for (const DocumentKind kind : {DocumentKind::Text, DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
     SCOPED_TRACE(static_cast<int>(kind));
     // Handed over a piece at a time: a line, a row, a colour, never a car.
-    LargestPieceSink pieces;
-    ASSERT_TRUE(WriteDocument(kind, images.set(), pieces, 1).written);
+    LargestPieceSink pieces(1);
+    ASSERT_TRUE(WriteDocument(images.set(), kind, pieces).written);
     EXPECT_GT(pieces.total, std::size_t{10} << 20);
     EXPECT_LE(pieces.largest, std::size_t{16} << 10);  // the page's head is the largest
     // And in batches: each at most a piece past the batch's size.
-    LargestPieceSink batches;
-    ASSERT_TRUE(WriteDocument(kind, images.set(), batches, kBatchBytes).written);
+    LargestPieceSink batches(kLargeBatch);
+    ASSERT_TRUE(WriteDocument(images.set(), kind, batches).written);
     EXPECT_EQ(batches.total, pieces.total);
-    EXPECT_LE(batches.largest, kBatchBytes + pieces.largest);
+    EXPECT_LE(batches.largest, kLargeBatch + pieces.largest);
   }
 }
 
@@ -188,13 +196,13 @@ TEST(Documents, EveryBatchSizeGivesTheSameBytes) {
   const testing::TestImages images(
       BuildSet(names, {{1, colours, false, "Short"}, {2, colours, true, std::string(40'000, 'C')}}));
   for (const DocumentKind kind : {DocumentKind::Text, DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
-    testing::StringSink pieces;
-    ASSERT_TRUE(WriteDocument(kind, images.set(), pieces, 1).written);
-    for (const std::size_t batch_bytes : {std::size_t{60}, std::size_t{4096}, kBatchBytes}) {
+    testing::StringSink pieces(1);
+    ASSERT_TRUE(WriteDocument(images.set(), kind, pieces).written);
+    for (const std::size_t batch_bytes : {std::size_t{60}, std::size_t{4096}, kLargeBatch}) {
       SCOPED_TRACE(::testing::Message() << static_cast<int>(kind) << " in batches of " << batch_bytes);
-      testing::StringSink batched;
-      ASSERT_TRUE(WriteDocument(kind, images.set(), batched, batch_bytes).written);
-      EXPECT_TRUE(batched.Text() == pieces.Text());
+      testing::StringSink batched(batch_bytes);
+      ASSERT_TRUE(WriteDocument(images.set(), kind, batched).written);
+      EXPECT_TRUE(testing::SameBytes(batched.Text(), pieces.Text()));
     }
   }
 }
@@ -263,7 +271,7 @@ TEST(Report, LargestSetsTheOffsetsAllow) {
     SCOPED_TRACE(size.cars);
     const testing::TestImages images(testing::BuildLargeSet(size));
     LargeSetChecker checker(size);
-    const DocumentEnd end = WriteDocument(DocumentKind::Text, images.set(), checker, kWritePerLine);
+    const DocumentEnd end = WriteDocument(images.set(), DocumentKind::Text, checker);
     EXPECT_FALSE(end.walk.inconsistency) << Describe(*end.walk.inconsistency);
     EXPECT_EQ(end.walk.cars_visited, static_cast<std::int64_t>(size.cars));
     EXPECT_EQ(checker.lines, size.cars + size.last_car_colours);
@@ -288,16 +296,16 @@ TEST(Report, BatchesHaveTheSameTextCutAtTheirSize) {
   for (const auto& [why, set] : sets) {
     const testing::TestImages images(set);
     testing::StringSink single;
-    const DocumentEnd expected = WriteDocument(DocumentKind::Text, images.set(), single, kWritePerLine);
+    const DocumentEnd expected = WriteDocument(images.set(), DocumentKind::Text, single);
     std::size_t longest_line = 0;
     for (const std::string& line : single.writes) longest_line = std::max(longest_line, line.size());
     for (const std::size_t batch_bytes : {std::size_t{1}, std::size_t{60}, std::size_t{4096}, std::size_t{1} << 18}) {
       SCOPED_TRACE(std::string(why) + ", batches of " + std::to_string(batch_bytes));
-      testing::StringSink batched;
-      const DocumentEnd end = WriteDocument(DocumentKind::Text, images.set(), batched, batch_bytes);
+      testing::StringSink batched(batch_bytes);
+      const DocumentEnd end = WriteDocument(images.set(), DocumentKind::Text, batched);
       EXPECT_EQ(end.walk.inconsistency.has_value(), expected.walk.inconsistency.has_value());
       EXPECT_EQ(end.walk.cars_visited, expected.walk.cars_visited);
-      EXPECT_TRUE(batched.Text() == single.Text());
+      EXPECT_TRUE(testing::SameBytes(batched.Text(), single.Text()));
       if (batch_bytes == 1) {
         EXPECT_TRUE(batched.writes == single.writes);
       }
@@ -331,7 +339,7 @@ TEST(Report, StopsAtTheFirstLineThatDoesNotGoOut) {
   for (std::size_t fail_at = 0; fail_at < 4; ++fail_at) {
     SCOPED_TRACE(fail_at);
     FailingSink sink(fail_at);
-    const DocumentEnd end = WriteDocument(DocumentKind::Text, images.set(), sink, kWritePerLine);
+    const DocumentEnd end = WriteDocument(images.set(), DocumentKind::Text, sink);
     EXPECT_FALSE(end.written);
     EXPECT_TRUE(end.walk.stopped);
     EXPECT_EQ(sink.writes(), fail_at + 1);

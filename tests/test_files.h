@@ -10,6 +10,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "set_builder.h"
@@ -75,6 +76,22 @@ inline std::vector<std::string> WriteSet(const TempDir& dir, const TestSet& set)
   WriteFile(paths[1], set.colordata);
   WriteFile(paths[2], set.carinfo);
   return paths;
+}
+
+// Whether two documents hold the same bytes; when they do not, where they
+// first differ and what stands around there in each (the documents run to
+// megabytes, which a plain comparison would print whole or not at all).
+inline ::testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  const auto around = [&](std::string_view text) {
+    return ::testing::PrintToString(std::string(text.substr(std::min(from, text.size()), 80)));
+  };
+  return ::testing::AssertionFailure() << "the bytes differ first at offset " << at << " of " << actual.size()
+                                       << " (expected " << expected.size() << "); from offset " << from
+                                       << ":\n  actual   " << around(actual) << "\n  expected " << around(expected);
 }
 
 // The number of CR LF ended lines in a report.

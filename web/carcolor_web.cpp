@@ -1,14 +1,14 @@
-// carcolor for the web page: the core's loads and documents over files the
-// page hands it in memory, each document handed back as it is written. The
-// page calls these from a worker, one at a time.
+// carcolor for the web page: the core's inputs and documents over the bytes
+// the page hands it, each document handed back in pieces as it is written.
+// The page calls these from a worker, one at a time; every call sets the
+// message, empty when it went well.
 #include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "core/load.h"
-#include "core/report.h"
-#include "platform/memory_files.h"
+#include "core/document.h"
+#include "core/input.h"
 
 // The page's end of a document being written: takes each piece.
 extern "C" __attribute__((import_module("carcolor"), import_name("output"))) void PageOutput(const void* bytes,
@@ -18,25 +18,45 @@ namespace {
 
 constexpr std::array kInputs = {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData,
                                 carcolor::InputKind::CarInfo};
+constexpr std::array kDocuments = {carcolor::DocumentKind::Text, carcolor::DocumentKind::Html,
+                                   carcolor::DocumentKind::Csv, carcolor::DocumentKind::Json};
+
+// The pieces the page is handed: large enough that a call across costs
+// nothing beside them, small enough to hand over as the document grows.
+constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 
 struct Loaded {
-  std::optional<carcolor::Image> image;
-  std::optional<platform::FileIdentity> identity;
+  carcolor::Image image;
   std::string name;
 };
-std::array<Loaded, 3> loaded;
+std::array<std::optional<Loaded>, 3> loaded;
+std::optional<carcolor::Image> arriving;  // the bytes of the next load
 std::string message;
 
 int Said(const carcolor::Outcome& outcome) {
-  message = outcome.message + (outcome.reason.empty() ? "" : ": " + outcome.reason);
+  message = outcome.Text();
   return outcome.ok() ? 0 : 1;
 }
+
+int Refused(std::string why) {
+  message = std::move(why);
+  return 1;
+}
+
+class PageSink final : public carcolor::OutputSink {
+ public:
+  PageSink() : OutputSink(kPieceBytes) {}
+  bool Write(std::string_view bytes) override {
+    PageOutput(bytes.data(), bytes.size());
+    return true;
+  }
+};
 
 }  // namespace
 
 extern "C" {
 
-// Memory for the page to put a file's bytes or a name in, and to give back.
+// Memory for the page to put a name in, and to give back.
 __attribute__((export_name("carcolor_alloc"))) void* Allocate(std::size_t size) {
   return std::malloc(size > 0 ? size : 1);
 }
@@ -47,47 +67,62 @@ __attribute__((export_name("carcolor_free"))) void Free(void* block) {
 // Which input a file is by its signature: 1 colordata, 2 carinfo, 0 the
 // colortext, which has none.
 __attribute__((export_name("carcolor_input_of"))) int InputOf(const std::uint8_t* bytes, std::size_t size) {
+  message.clear();
   const std::span<const std::uint8_t> file(bytes, size);
   if (carcolor::HasSignature(carcolor::InputKind::ColorData, file)) return 1;
   if (carcolor::HasSignature(carcolor::InputKind::CarInfo, file)) return 2;
   return 0;
 }
 
-// Loads the `size` bytes at `bytes`, the file `name`, as input `input` (0
-// colortext, 1 colordata, 2 carinfo), as the window loads a file. 0 when it
-// is loaded; otherwise the input keeps what it had and carcolor_message says
-// why.
-__attribute__((export_name("carcolor_load"))) int Load(int input, const char* name, std::size_t name_size,
-                                                       const std::byte* bytes, std::size_t size) {
-  if (input < 0 || input > 2) return 1;
-  const std::string path(name, name_size);
-  platform::memory::PutFile(path, std::span(bytes, size));
-  carcolor::LoadResult result = carcolor::LoadInput(path, kInputs[static_cast<std::size_t>(input)]);
-  platform::memory::RemoveFile(path);
-  if (result.ok()) loaded[static_cast<std::size_t>(input)] = {std::move(result.image), result.identity, path};
+// Room for the `size` bytes of a file to load, for the page to fill: where
+// they go, or null when there is no room.
+__attribute__((export_name("carcolor_arriving"))) std::uint8_t* Arriving(std::size_t size) {
+  arriving.reset();
+  if (size > static_cast<std::size_t>(INT32_MAX)) {
+    Refused("a file of more than 2147483647 bytes cannot be loaded");
+    return nullptr;
+  }
+  arriving = carcolor::Image::Allocate(static_cast<std::int32_t>(size));
+  if (!arriving) {
+    Said(carcolor::FileFailure(carcolor::Failure::Allocation, {}));
+    return nullptr;
+  }
+  message.clear();
+  return arriving->file_bytes().data();
+}
+
+// Loads the bytes put where carcolor_arriving said, the file `name`, as
+// input `input` (0 colortext, 1 colordata, 2 carinfo), as the window loads a
+// file. 0 when it is loaded; otherwise the input keeps what it had.
+__attribute__((export_name("carcolor_load"))) int Load(int input, const char* name, std::size_t name_size) {
+  if (input < 0 || input > 2) return Refused("there is no input " + std::to_string(input));
+  if (!arriving) return Refused("no bytes were put in place to load");
+  std::string file_name(name, name_size);
+  carcolor::Input result =
+      carcolor::CheckInput(kInputs[static_cast<std::size_t>(input)], file_name, *std::move(arriving));
+  arriving.reset();
+  if (result.ok()) loaded[static_cast<std::size_t>(input)] = Loaded{std::move(*result.image), std::move(file_name)};
   return Said(result);
 }
 
 // Writes the document of the three inputs, 0 text, 1 html, 2 csv or 3 json,
-// as the file `name`, to the page piece by piece: what the tool writes with
-// -o `name`. 0 when it is whole; otherwise carcolor_message says why and
-// what it holds.
+// to the page piece by piece, as the tool writes it with -o `name`. 0 when
+// it is whole; otherwise the message says why and what it holds.
 __attribute__((export_name("carcolor_write"))) int Write(int format, const char* name, std::size_t name_size) {
-  constexpr std::array kFormats = {carcolor::DocumentKind::Text, carcolor::DocumentKind::Html,
-                                   carcolor::DocumentKind::Csv, carcolor::DocumentKind::Json};
-  if (format < 0 || format > 3 || !loaded[0].image || !loaded[1].image || !loaded[2].image) return 1;
-  platform::memory::SetOutput([](std::string_view, std::span<const std::byte> bytes) {
-    PageOutput(bytes.data(), bytes.size());
-    return true;
-  });
-  const carcolor::CarSet set{loaded[0].image->view(), loaded[1].image->view(), loaded[2].image->view()};
-  return Said(carcolor::WriteReport(set, {loaded[0].identity, loaded[1].identity, loaded[2].identity},
-                                    kFormats[static_cast<std::size_t>(format)],
-                                    carcolor::Destination::File(std::string(name, name_size)), carcolor::kBatchBytes,
-                                    {loaded[0].name, loaded[1].name, loaded[2].name}));
+  if (format < 0 || format > 3) return Refused("there is no document " + std::to_string(format));
+  if (!loaded[0] || !loaded[1] || !loaded[2]) return Refused("the three inputs are not all loaded");
+  const carcolor::DocumentKind kind = kDocuments[static_cast<std::size_t>(format)];
+  const carcolor::CarSet set{loaded[0]->image.view(), loaded[1]->image.view(), loaded[2]->image.view()};
+  PageSink sink;
+  const carcolor::DocumentEnd end =
+      carcolor::WriteDocument(set, kind, sink, {loaded[0]->name, loaded[1]->name, loaded[2]->name});
+  if (end.walk.inconsistency)
+    return Said(
+        carcolor::DataFailure(*end.walk.inconsistency, std::string_view(name, name_size), kind, end.walk.cars_visited));
+  return Said({});
 }
 
-// The message of the last load or document, UTF-8.
+// The message of the last call, UTF-8.
 __attribute__((export_name("carcolor_message"))) const char* Message() {
   return message.c_str();
 }

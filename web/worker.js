@@ -42,8 +42,11 @@ const requests = {
   },
 
   load({ input, name, bytes }) {
-    const status = withBytes(encoder.encode(name), (nameAt, nameSize) =>
-      withBytes(new Uint8Array(bytes), (at, size) => module.carcolor_load(input, nameAt, nameSize, at, size)));
+    const file = new Uint8Array(bytes);
+    const at = module.carcolor_arriving(file.length);
+    if (at === 0) return { ok: false, message: message() };
+    bytesAt(at, file.length).set(file);
+    const status = withBytes(encoder.encode(name), (nameAt, nameSize) => module.carcolor_load(input, nameAt, nameSize));
     return { ok: status === 0, message: message() };
   },
 

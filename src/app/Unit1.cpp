@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/load.h"
-#include "core/report.h"
+#include "files/input_file.h"
+#include "files/report_file.h"
 #include "platform/program_path.h"
 
 using forms::Application;
@@ -98,7 +98,7 @@ void TForm1::Load(const LoadCommand& command) {
   if (command.processes_pending_messages) Application->ProcessMessages();
 
   // The previous image stays in place until the new one is whole and valid.
-  carcolor::LoadResult loaded = carcolor::LoadInput(path, command.kind);
+  carcolor::InputFile loaded = carcolor::LoadInputFile(path, command.kind, path);
   if (loaded.failure == carcolor::Failure::Allocation) {
     ShowMessage(loaded.message);
     Application->Terminate();
@@ -136,7 +136,7 @@ void TForm1::Button4Click(TObject*) {
   const carcolor::CarSet set{view(TextData), view(ColorData), view(CarInfoData)};
   const carcolor::Outcome written =
       carcolor::WriteReport(set, LoadedFiles, carcolor::DocumentKind::Text, carcolor::Destination::File(report_path),
-                            carcolor::kWritePerLine);
+                            carcolor::OutputSink::kEachPiece);
   // After a failure too, so that the user can put its cause right and try
   // again.
   if (!written.ok()) ShowMessage(written.message);

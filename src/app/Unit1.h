@@ -7,9 +7,11 @@
 
 #include "core/car_files.h"
 #include "core/image.h"
-#include "core/report.h"
+#include "files/report_file.h"
 #include "forms/forms.h"
 #include "platform/program_path.h"
+
+struct TForm1WorkingState;  // what the window tests read of the working state
 
 class TForm1 : public forms::TForm {
  public:  // components and handlers bound by the form description
@@ -39,11 +41,13 @@ class TForm1 : public forms::TForm {
   std::int32_t CarInfoSize = 0;
   // The files the images were loaded from, so that the report is never
   // written over one of them.
-  carcolor::InputFiles LoadedFiles;
+  carcolor::SetFiles LoadedFiles;
 
   struct LoadCommand;
   static const LoadCommand kLoadCommands[3];
   void Load(const LoadCommand& command);
+
+  friend struct TForm1WorkingState;
 
  public:
   explicit TForm1(forms::TComponent* Owner);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "core/report.h"
+#include "files/report_file.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int Run(const Options& options) {
   }
   const carcolor::Outcome outcome = carcolor::MakeReport(options.request);
   if (outcome.ok()) return 0;
-  console::Print(stderr, outcome.message + (outcome.reason.empty() ? "" : ": " + outcome.reason) + "\n");
+  console::Print(stderr, outcome.Text() + "\n");
   return 1;
 }
 

@@ -38,40 +38,6 @@ bool HasSignature(InputKind kind, std::span<const std::uint8_t> file_bytes) {
                     [](char expected, std::uint8_t actual) { return static_cast<std::uint8_t>(expected) == actual; });
 }
 
-std::string Describe(const Inconsistency& inconsistency) {
-  using Problem = Inconsistency::Problem;
-  const InputKind file = [&] {
-    switch (inconsistency.problem) {
-      case Problem::CarListMissing:
-      case Problem::ListOffsetOutside:
-      case Problem::ListDecreasing:
-      case Problem::ListOutside: return InputKind::ColorData;
-      case Problem::RecordOutside:
-      case Problem::BlockOutside: return InputKind::CarInfo;
-      case Problem::NameEntryOutside:
-      case Problem::NameOutside: break;
-    }
-    return InputKind::ColorText;
-  }();
-  std::string text = "The " + std::string(KindName(file)) + " file is inconsistent";
-  if (inconsistency.problem == Problem::CarListMissing) return text + ": it ends before its car list.";
-
-  text += " at car " + std::to_string(inconsistency.car + 1) + " of " + std::to_string(inconsistency.car_count);
-  const std::string colour = ", colour " + std::to_string(inconsistency.colour + 1) + ": colour name " +
-                             std::to_string(inconsistency.name_index);
-  switch (inconsistency.problem) {
-    case Problem::ListOffsetOutside: return text + ": the car's colour-list offset lies outside the file.";
-    case Problem::ListDecreasing: return text + ": the car's colour list ends before it starts.";
-    case Problem::ListOutside: return text + ": the car's colour list lies outside the file.";
-    case Problem::RecordOutside: return text + ": the file holds no record for this car.";
-    case Problem::BlockOutside: return text + ": the car's colour block lies outside the file.";
-    case Problem::NameEntryOutside: return text + colour + " has no entry in the file's name table.";
-    case Problem::NameOutside: return text + colour + " lies outside the file.";
-    case Problem::CarListMissing: break;
-  }
-  return text + ".";
-}
-
 CarWalk::CarWalk(const CarSet& set)
     : colortext_(set.colortext.reader()),
       colordata_(set.colordata.reader()),
@@ -143,7 +109,7 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
     }
     while (found_below_ < names_.size() && name_states_[found_below_] == kFound) ++found_below_;
   }
-  return Car{*record->U16le(2), *record->U16le(0), marked, *name, positions, *name_indices, *words, *bytes};
+  return Car{*record->U16le(2), *record->U16le(0), marked, *name, CarColours(*name_indices, *words, *bytes)};
 }
 
 WalkEnd WalkCars(const CarSet& set, const CarVisitor& visit) {

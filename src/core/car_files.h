@@ -63,10 +63,6 @@ struct Inconsistency {
   std::uint16_t name_index = 0;  // for the colortext problems
 };
 
-// A sentence for the user, such as "The carinfo file is inconsistent at car 3
-// of 16: the file holds no record for this car."
-std::string Describe(const Inconsistency& inconsistency);
-
 struct Colour {
   std::uint8_t byte;
   std::uint16_t word;  // red in bits 0-4, green 5-9, blue 10-14
@@ -95,18 +91,35 @@ struct ColourRun {
   Colour operator[](std::size_t k) const { return {bytes[k], words[k], names[k]}; }
 };
 
+// The colours of a car that CarWalk::ReadCar read: its colour-name indices
+// in colordata, its colour words and bytes in carinfo. Only ReadCar makes
+// one, and its count is what all three parts hold, so that every colour up
+// to the count can be read.
+class CarColours {
+ public:
+  std::int64_t count() const noexcept { return count_; }
+
+ private:
+  friend class CarWalk;
+  CarColours(ByteReader names, ByteReader words, ByteReader bytes) noexcept
+      : names_(names),
+        words_(words),
+        bytes_(bytes),
+        count_(std::min({names.size() / 2, words.size() / 2, bytes.size()})) {}
+
+  ByteReader names_, words_, bytes_;
+  std::int64_t count_;
+};
+
 // One car, checked whole: every colour of it can be read.
 struct Car {
   std::uint16_t id_high;
   std::uint16_t id_low;
   bool marked;
   std::string_view name;
-  std::int64_t colour_count;  // lines to write; one more than n for an odd-length list
+  CarColours colours;  // one more than n for an odd-length list
 
-  // Within the images, as checked when the car was read.
-  ByteReader name_indices;
-  ByteReader colour_words;
-  ByteReader colour_bytes;
+  std::int64_t colour_count() const noexcept { return colours.count(); }
 };
 
 // Walks a set in colordata order. Reads nothing outside the three images.
@@ -152,14 +165,14 @@ class CarWalk {
 
 template <class Visit>
 void CarWalk::ForEachColourRun(const Car& car, Visit&& visit) const {
+  const CarColours& colours = car.colours;
   ColourRun run;
-  for (run.first = 0; run.first < car.colour_count; run.first += ColourRun::kMost) {
-    run.count = static_cast<std::size_t>(std::min<std::int64_t>(ColourRun::kMost, car.colour_count - run.first));
-    // ReadCar has checked the car's runs whole, so each read goes through.
-    if (!car.name_indices.U16leRun(2 * run.first, std::span(run.names).first(run.count)) ||
-        !car.colour_words.U16leRun(2 * run.first, std::span(run.words).first(run.count)) ||
-        !car.colour_bytes.U8Run(run.first, std::span(run.bytes).first(run.count)))
-      return;
+  for (run.first = 0; run.first < colours.count(); run.first += ColourRun::kMost) {
+    run.count = static_cast<std::size_t>(std::min<std::int64_t>(ColourRun::kMost, colours.count() - run.first));
+    // Within all three parts, as the count is what they hold.
+    colours.names_.U16leRun(2 * run.first, std::span(run.names).first(run.count));
+    colours.words_.U16leRun(2 * run.first, std::span(run.words).first(run.count));
+    colours.bytes_.U8Run(run.first, std::span(run.bytes).first(run.count));
     visit(run);
   }
 }

@@ -33,7 +33,7 @@ void NameThenLineEnd(std::string& out, std::string_view name) {
 
 class CsvDocument final : public Document {
  public:
-  void Begin(DocumentOutput& out, const CarSet&, const DocumentSources&) override {
+  void Begin(DocumentOutput& out, const CarSet&, const InputNames&) override {
     out << "car_index,identifier,marked,car_name,colour_index,byte,red,green,blue,word,colour_name\r\n";
   }
 
@@ -50,7 +50,7 @@ class CsvDocument final : public Document {
     car_fields_ += ',';
 
     // A car without colours keeps one row, with the colour fields empty.
-    if (car.colour_count == 0) {
+    if (car.colour_count() == 0) {
       out << car_fields_ << ",,,,,,\r\n";
       out.EndPiece();
     }

@@ -1,22 +1,22 @@
 #include "core/document.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
 
 #include "core/document_parts.h"
 
 namespace carcolor {
 
-DocumentOutput::DocumentOutput(OutputSink& sink, std::size_t batch_bytes) : sink_(sink), batch_bytes_(batch_bytes) {
+DocumentOutput::DocumentOutput(OutputSink& sink) : sink_(sink), batch_bytes_(sink.batch_bytes()) {
   // A batch and the piece that takes it past its size, or a line at a time.
-  buffer_.resize(std::max<std::size_t>(batch_bytes, 4096) + 16384 + kSlack);
+  buffer_.resize(std::max<std::size_t>(batch_bytes_, 4096) + 16384 + kSlack);
 }
 
 void DocumentOutput::Flush() {
-  // Whole batches, the rest kept for the next: into a file emptied first,
-  // every write but the last then starts and ends on a batch's boundary,
-  // which the page cache takes in large pieces (a write across its pieces
-  // took a file system here a quarter longer).
-  WriteOut(batch_bytes_ == kWritePerLine ? used_ : used_ - used_ % batch_bytes_);
+  // Whole batches; the rest waits for the next.
+  WriteOut(batch_bytes_ == OutputSink::kEachPiece ? used_ : used_ - used_ % batch_bytes_);
 }
 
 void DocumentOutput::WriteOut(std::size_t size) {
@@ -28,6 +28,7 @@ void DocumentOutput::WriteOut(std::size_t size) {
   ok_ = sink_.Write(std::string_view(buffer_.data(), size));
   std::memmove(buffer_.data(), buffer_.data() + size, used_ - size);
   used_ -= size;
+  piece_end_ -= std::min(piece_end_, size);
 }
 
 void DocumentOutput::Grow(std::size_t size) {
@@ -73,24 +74,47 @@ std::optional<DocumentKind> ParseDocumentKind(std::string_view name) {
   return std::nullopt;
 }
 
-DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink, std::size_t batch_bytes,
-                          const DocumentSources& sources) {
-  std::unique_ptr<Document> document;
+namespace {
+
+std::unique_ptr<Document> MakeDocument(DocumentKind kind) {
   switch (kind) {
-    case DocumentKind::Text: document = MakeTextReport(); break;
-    case DocumentKind::Html: document = MakeHtmlPage(); break;
-    case DocumentKind::Csv: document = MakeCsvTable(); break;
-    case DocumentKind::Json: document = MakeJsonArray(); break;
+    case DocumentKind::Html: return MakeHtmlPage();
+    case DocumentKind::Csv: return MakeCsvTable();
+    case DocumentKind::Json: return MakeJsonArray();
+    case DocumentKind::Text: break;
   }
-  DocumentOutput out(sink, batch_bytes);
-  document->Begin(out, set, sources);
-  const WalkEnd walk = WalkCars(set, [&](std::int64_t index, const Car& car, const CarWalk& car_walk) {
-    document->Car(out, index, car, car_walk);
-    return out.ok();
-  });
-  if (!walk.stopped) document->End(out, walk);
-  const bool written = out.Finish();
-  return {walk, written};
+  return MakeTextReport();
+}
+
+}  // namespace
+
+DocumentEnd WriteDocument(const CarSet& set, DocumentKind kind, OutputSink& sink, const InputNames& names) {
+  DocumentEnd end;
+  std::optional<DocumentOutput> out;
+#ifdef __cpp_exceptions
+  try {
+#endif
+    out.emplace(sink);
+    const std::unique_ptr<Document> document = MakeDocument(kind);
+    document->Begin(*out, set, names);
+    end.walk = WalkCars(set, [&](std::int64_t index, const Car& car, const CarWalk& walk) {
+      document->Car(*out, index, car, walk);
+      if (!out->ok()) return false;
+      ++end.walk.cars_visited;  // so far, should memory run out in the next
+      return true;
+    });
+    if (!end.walk.stopped) document->End(*out, end.walk);
+    end.written = out->Finish();
+#ifdef __cpp_exceptions
+  } catch (const std::bad_alloc&) {
+    // What is gathered goes out up to its last whole piece, as it would have
+    // without the failure.
+    end.memory_ran_out = true;
+    end.walk.stopped = true;
+    end.written = !out || out->FinishAtLastPiece();
+  }
+#endif
+  return end;
 }
 
 }  // namespace carcolor

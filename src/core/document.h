@@ -15,37 +15,42 @@ enum class DocumentKind { Text, Html, Csv, Json };
 // "text", "html", "csv" or "json".
 std::optional<DocumentKind> ParseDocumentKind(std::string_view name);
 
-// Takes a document's bytes in order, in pieces of any size.
+// Takes a document's bytes in order, in the pieces it asks for: each piece
+// in a write of its own (a line of the text report, a row of the table, a
+// car or a colour of the page and of the JSON document), or in batches of
+// `batch_bytes`, every write but the last a whole number of batches: the
+// bytes of a piece that crosses a batch's end wait for the next write.
 class OutputSink {
  public:
+  static constexpr std::size_t kEachPiece = 0;
+
+  explicit OutputSink(std::size_t batch_bytes = kEachPiece) : batch_bytes_(batch_bytes) {}
   virtual ~OutputSink() = default;
+
   // False when the bytes did not all go out; nothing more is then written.
   virtual bool Write(std::string_view bytes) = 0;
+  std::size_t batch_bytes() const noexcept { return batch_bytes_; }
+
+ private:
+  std::size_t batch_bytes_;
 };
 
-// How the bytes go to the sink: every line of the text report (every row or
-// car of the other documents) in a write of its own, or gathered into
-// batches of this many bytes, the last one shorter: a piece that crosses a
-// batch's end goes out in two. A piece longer than a batch may go out in a
-// write of several.
-inline constexpr std::size_t kWritePerLine = 0;
-inline constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
-
-// The input files as a document names them: the page says where it comes
-// from. Empty names are left out.
-struct DocumentSources {
+// The input files as a document names them, such as the page's "From ...";
+// empty names are left out.
+struct InputNames {
   std::string_view colortext, colordata, carinfo;
 };
 
+// What was written.
 struct DocumentEnd {
-  WalkEnd walk;         // how far the walk over the set came
-  bool written = true;  // false when a write failed
+  WalkEnd walk;                 // the cars written whole, and what stopped the walk
+  bool written = true;          // false when a write failed
+  bool memory_ran_out = false;  // the document stopped after its last whole piece
 };
 
-// Writes the document of `set`. On inconsistent data it holds every car
-// before the first one that cannot be read whole, and a page or a JSON
-// document is still closed.
-DocumentEnd WriteDocument(DocumentKind kind, const CarSet& set, OutputSink& sink, std::size_t batch_bytes,
-                          const DocumentSources& sources = {});
+// Writes the document of `set` into `sink`. On inconsistent data it holds
+// every car before the first one that cannot be read whole, and a page or a
+// JSON document is still closed.
+DocumentEnd WriteDocument(const CarSet& set, DocumentKind kind, OutputSink& sink, const InputNames& names = {});
 
 }  // namespace carcolor

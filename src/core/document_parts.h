@@ -21,15 +21,16 @@ namespace carcolor {
 // ---- The output -------------------------------------------------------------
 
 // Gathers a document in one buffer, so nothing is allocated per line, and
-// hands it to the sink piece by piece or in batches. After a failed write it
-// takes bytes but writes nothing more.
+// hands it to the sink as the sink asks: piece by piece or in whole batches.
+// After a failed write it takes bytes but writes nothing more. It knows where
+// the last whole piece ends, for a document that has to stop short.
 class DocumentOutput {
  public:
   // What a writer may write past the room it asked for, to be written over
   // by what comes next: short texts then go in moves of a fixed size.
   static constexpr std::size_t kSlack = 64;
 
-  DocumentOutput(OutputSink& sink, std::size_t batch_bytes);
+  explicit DocumentOutput(OutputSink& sink);
 
   // Room for `size` more bytes at the end, for the caller to fill.
   char* Extend(std::size_t size) {
@@ -51,6 +52,7 @@ class DocumentOutput {
   // a row or a colour of the others. The gathered bytes go to the sink once
   // they reach the batch size.
   void EndPiece() {
+    piece_end_ = used_;
     if (used_ >= batch_bytes_) Flush();
   }
 
@@ -72,7 +74,11 @@ class DocumentOutput {
     char* buffer = buffer_.data();
     return {buffer + used_, buffer + buffer_.size() - kSlack, buffer + batch_bytes_};
   }
-  void Give(const Cursor& cursor) { used_ = static_cast<std::size_t>(cursor.at - buffer_.data()); }
+  // Only ever at a piece's end.
+  void Give(const Cursor& cursor) {
+    used_ = static_cast<std::size_t>(cursor.at - buffer_.data());
+    piece_end_ = used_;
+  }
   // After a piece: hands the batch over once it is full.
   void EndPiece(Cursor& cursor) {
     if (cursor.at >= cursor.flush_at) {
@@ -103,6 +109,11 @@ class DocumentOutput {
     WriteOut(used_);
     return ok_;
   }
+  // Hands over what comes before the piece being written, and drops it.
+  bool FinishAtLastPiece() {
+    used_ = piece_end_;
+    return Finish();
+  }
   bool ok() const noexcept { return ok_; }
 
  private:
@@ -115,6 +126,7 @@ class DocumentOutput {
   std::size_t batch_bytes_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::size_t piece_end_ = 0;
   bool ok_ = true;
 };
 
@@ -186,7 +198,7 @@ class Document {
   virtual ~Document() = default;
   // Before the walk; the set is there for a document that says what is in it
   // at its top.
-  virtual void Begin(DocumentOutput&, const CarSet&, const DocumentSources&) {}
+  virtual void Begin(DocumentOutput&, const CarSet&, const InputNames&) {}
   virtual void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) = 0;
   // After a walk that went through or met inconsistent data.
   virtual void End(DocumentOutput&, const WalkEnd&) {}
@@ -396,12 +408,10 @@ class NameForms {
 // form (and DocumentOutput::kSlack after them), and returns where it ends.
 // The output and the names are held in this function's own variables, where
 // the stores into the pieces cannot be taken to change them; only a form
-// longer than a padded move needs room asked for. A function of its own for
-// each run, so that a WebAssembly engine that first runs a function
-// unoptimised runs the later runs of a long car optimised.
+// longer than a padded move needs room asked for.
 template <class PutColour>
-[[gnu::noinline]] void PutColourRun(DocumentOutput& out, NameForms& names, const CarWalk& walk, const ColourRun& run,
-                                    std::size_t most, PutColour& put) {
+void PutColourRun(DocumentOutput& out, NameForms& names, const CarWalk& walk, const ColourRun& run, std::size_t most,
+                  PutColour& put) {
   DocumentOutput::Cursor cursor = out.TakeForPieces(most + kPaddedMove);
   NameForms::Table table = names.table();
   for (std::size_t k = 0; k < run.count; ++k) {
@@ -410,6 +420,7 @@ template <class PutColour>
     if (const auto made = table.Find(colour.name)) [[likely]] {
       name = *made;
     } else {
+      out.Give(cursor);  // a form made may take memory that runs out
       name = names.Make(walk, colour.name);
       table = names.table();
     }

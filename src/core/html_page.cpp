@@ -4,7 +4,7 @@
 // names wrap, identifiers never do, a table wider than the window scrolls
 // within itself) and prints with exact colours.
 #include "core/document_parts.h"
-#include "platform/program_path.h"
+#include "core/outcome.h"
 
 namespace carcolor {
 namespace {
@@ -34,7 +34,7 @@ std::string HtmlText(std::string_view bytes) {
   return out;
 }
 
-// A file name as the system has it, UTF-8, as page text: what is not UTF-8
+// A file name as the caller names it, UTF-8, as page text: what is not UTF-8
 // and control characters show as U+FFFD, the rest as names do.
 std::string HtmlFileName(std::string_view name) {
   std::string out;
@@ -147,19 +147,19 @@ blue in 10 to 14; bit 15 plays no part.</dd>
 
 class HtmlDocument final : public Document {
  public:
-  void Begin(DocumentOutput& out, const CarSet& set, const DocumentSources& sources) override {
+  void Begin(DocumentOutput& out, const CarSet& set, const InputNames& names) override {
     out << kPageHead;
     // What the page holds, said at its top: a first walk over the set, which
     // costs little beside writing it.
     std::int64_t colours = 0;
     const WalkEnd walk = WalkCars(set, [&](std::int64_t, const carcolor::Car& car, const CarWalk&) {
-      colours += car.colour_count;
+      colours += car.colour_count();
       return true;
     });
 
     std::vector<std::pair<std::string_view, std::string_view>> files;
     for (const auto& [name, what] :
-         {std::pair{sources.colortext, "colour names"}, {sources.colordata, "cars"}, {sources.carinfo, "car details"}})
+         {std::pair{names.colortext, "colour names"}, {names.colordata, "cars"}, {names.carinfo, "car details"}})
       if (!name.empty()) files.emplace_back(name, what);
     if (!files.empty()) {
       out << "<p class=\"sources\">From ";
@@ -167,8 +167,7 @@ class HtmlDocument final : public Document {
         out << (i == 0                  ? ""
                 : i + 1 == files.size() ? " and "
                                         : ", ")
-            << "<span class=\"file\">" << HtmlFileName(platform::FileNameOf(files[i].first)) << "</span> ("
-            << files[i].second << ")";
+            << "<span class=\"file\">" << HtmlFileName(files[i].first) << "</span> (" << files[i].second << ")";
       }
       out << ".</p>\n";
     }
@@ -200,9 +199,9 @@ class HtmlDocument final : public Document {
     out << HtmlText(car.name) << "</caption>\n";
     out << "<thead><tr><th>Colour</th><th class=\"num\">Byte</th><th class=\"num\">Word</th><th class=\"num\">R</th>"
            "<th class=\"num\">G</th><th class=\"num\">B</th><th>Name</th></tr></thead>\n<tbody>\n";
-    if (car.colour_count == 0) out << "<tr><td colspan=\"7\" class=\"none\">No colours</td></tr>\n";
+    if (car.colour_count() == 0) out << "<tr><td colspan=\"7\" class=\"none\">No colours</td></tr>\n";
     out.EndPiece();
-    colours_ += car.colour_count;
+    colours_ += car.colour_count();
     // What stands around a colour's name: at most 300 bytes.
     PutColours(out, names_, walk, car, 300, [](char* at, std::int64_t, const Colour& colour, std::string_view name) {
       char rgb[7] = {'#'};

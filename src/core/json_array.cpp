@@ -40,7 +40,7 @@ void NameThenColourEnd(std::string& out, std::string_view name) {
 
 class JsonDocument final : public Document {
  public:
-  void Begin(DocumentOutput& out, const CarSet&, const DocumentSources&) override { out << "["; }
+  void Begin(DocumentOutput& out, const CarSet&, const InputNames&) override { out << "["; }
 
   void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) override {
     char identifier[8];

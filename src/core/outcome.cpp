@@ -1,10 +1,8 @@
 #include "core/outcome.h"
 
-#include "platform/file_io.h"
-
 namespace carcolor {
 
-Outcome FileFailure(Failure failure, std::string_view path) {
+Outcome FileFailure(Failure failure, std::string_view name, std::string reason) {
   std::string_view suffix;
   switch (failure) {
     case Failure::Open: suffix = " - File Open Error"; break;
@@ -18,8 +16,41 @@ Outcome FileFailure(Failure failure, std::string_view path) {
     case Failure::Inconsistent:
     case Failure::OutputIsInput: return {failure, {}, {}};
   }
-  const bool system_failure = failure == Failure::Open || failure == Failure::Create || failure == Failure::Write;
-  return {failure, std::string(path) + std::string(suffix), system_failure ? platform::LastFailureReason() : ""};
+  return {failure, std::string(name) + std::string(suffix), std::move(reason)};
+}
+
+std::string Describe(const Inconsistency& inconsistency) {
+  using Problem = Inconsistency::Problem;
+  const InputKind file = [&] {
+    switch (inconsistency.problem) {
+      case Problem::CarListMissing:
+      case Problem::ListOffsetOutside:
+      case Problem::ListDecreasing:
+      case Problem::ListOutside: return InputKind::ColorData;
+      case Problem::RecordOutside:
+      case Problem::BlockOutside: return InputKind::CarInfo;
+      case Problem::NameEntryOutside:
+      case Problem::NameOutside: break;
+    }
+    return InputKind::ColorText;
+  }();
+  std::string text = "The " + std::string(KindName(file)) + " file is inconsistent";
+  if (inconsistency.problem == Problem::CarListMissing) return text + ": it ends before its car list.";
+
+  text += " at car " + std::to_string(inconsistency.car + 1) + " of " + std::to_string(inconsistency.car_count);
+  const std::string colour = ", colour " + std::to_string(inconsistency.colour + 1) + ": colour name " +
+                             std::to_string(inconsistency.name_index);
+  switch (inconsistency.problem) {
+    case Problem::ListOffsetOutside: return text + ": the car's colour-list offset lies outside the file.";
+    case Problem::ListDecreasing: return text + ": the car's colour list ends before it starts.";
+    case Problem::ListOutside: return text + ": the car's colour list lies outside the file.";
+    case Problem::RecordOutside: return text + ": the file holds no record for this car.";
+    case Problem::BlockOutside: return text + ": the car's colour block lies outside the file.";
+    case Problem::NameEntryOutside: return text + colour + " has no entry in the file's name table.";
+    case Problem::NameOutside: return text + colour + " lies outside the file.";
+    case Problem::CarListMissing: break;
+  }
+  return text + ".";
 }
 
 Outcome DataFailure(const Inconsistency& inconsistency, std::string_view output, DocumentKind kind,
@@ -34,9 +65,9 @@ Outcome DataFailure(const Inconsistency& inconsistency, std::string_view output,
   return {Failure::Inconsistent, Describe(inconsistency) + " " + holds, {}};
 }
 
-Outcome OutputIsInputFailure(std::string_view output, InputKind input) {
+Outcome OutputIsInputFailure(std::string_view output, std::string_view input) {
   return {Failure::OutputIsInput,
-          std::string(output) + " is the " + std::string(KindName(input)) + " input file; nothing was written",
+          std::string(output) + " is the " + std::string(input) + " input file; nothing was written",
           {}};
 }
 

@@ -1,7 +1,9 @@
-// What a step from the input files to a written document came to, and what
-// the user is told of it.
+// What a step from the input bytes to a written document came to, and every
+// message the user is told of it: built here and nowhere else. The layer that
+// met a system failure adds the system's reason.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,15 +17,20 @@ enum class Failure { None, Open, Seek, Allocation, Read, UnknownType, Create, Wr
 struct Outcome {
   Failure failure = Failure::None;
   std::string message;  // what the user is told; empty when all went well
-  std::string reason;   // the system's words for an open, create or write failure, if it had any
+  std::string reason;   // the system's words for the failure, if it had any
 
   bool ok() const noexcept { return failure == Failure::None; }
+  // The message and the reason, as a line for the user.
+  std::string Text() const { return reason.empty() ? message : message + ": " + reason; }
 };
 
-// The file named by its path followed by " - File Open Error" and the like,
-// or "Memory allocation Error" alone; with the system's reason where it gave
-// one.
-Outcome FileFailure(Failure failure, std::string_view path);
+// The file `name` followed by " - File Open Error" and the like, or "Memory
+// allocation Error" alone; `reason` is the system's.
+Outcome FileFailure(Failure failure, std::string_view name, std::string reason = {});
+
+// A sentence for the user, such as "The carinfo file is inconsistent at car 3
+// of 16: the file holds no record for this car."
+std::string Describe(const Inconsistency& inconsistency);
 
 // What is inconsistent in a set, and what the output holds: `output`, named
 // as the sentence starts with it, got the `cars_written` cars before the bad
@@ -31,7 +38,8 @@ Outcome FileFailure(Failure failure, std::string_view path);
 Outcome DataFailure(const Inconsistency& inconsistency, std::string_view output, DocumentKind kind,
                     std::int64_t cars_written);
 
-// The output would overwrite the input of this kind.
-Outcome OutputIsInputFailure(std::string_view output, InputKind input);
+// The output `output` is an input file, `input` ("colortext", "old
+// colortext"), and was left alone.
+Outcome OutputIsInputFailure(std::string_view output, std::string_view input);
 
 }  // namespace carcolor

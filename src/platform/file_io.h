@@ -1,18 +1,18 @@
 // The system's file routines as the program uses them: open, seek, read,
 // write and close on signed 32-bit handles and positions, where a negative
 // result means failure; what tells one file from another; the system's
-// reason for the last failure; and the memory that file data is held in.
+// reason for the last failure; and memory for file data.
 //
-// A regular file is held without sharing while its handle is open: nobody
-// else can open it meanwhile (an exclusive lock on POSIX, where the file
-// system has locks; share mode 0 on Windows). Pipes, terminals and devices
-// are not locked. Paths are UTF-8.
+// A regular file opened for reading may be read by others meanwhile but not
+// written; one opened for writing is held by this opener alone (a shared or
+// an exclusive lock on POSIX, where the file system has locks; the share
+// modes on Windows). Pipes, terminals and devices are not locked. Paths are
+// UTF-8.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,8 +25,8 @@ using FileHandle = std::int32_t;
 
 enum class SeekOrigin { Start, End };
 
-// Opens an existing file for reading. Directories and files held by another
-// opener fail; opening never waits for a pipe's writer.
+// Opens an existing file for reading. Directories and files another opener
+// writes or holds alone fail. A pipe's open waits for its writer.
 FileHandle OpenForReading(std::string_view path);
 
 // Opens a file for writing only, created when it is missing and not emptied:
@@ -38,6 +38,10 @@ FileHandle OpenForWriting(std::string_view path);
 // has nothing to empty. False on failure.
 bool Empty(FileHandle handle);
 
+// True for what is read as it comes and has no size to measure: a pipe, a
+// terminal, a character device.
+bool IsStream(FileHandle handle);
+
 // Returns the new position from the start; a position that does not fit in
 // 31 bits fails.
 std::int32_t Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin);
@@ -45,9 +49,9 @@ std::int32_t Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin);
 // Reads until `buffer` is full or the file ends; -1 on failure.
 std::int32_t Read(FileHandle handle, std::span<std::byte> buffer);
 
-// Writes all of `bytes` unless the system refuses part of it; returns what
-// was written, or -1 when nothing was.
-std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes);
+// Writes all of `bytes`, of any length, unless the system refuses part of
+// it; returns what was written, or -1 when nothing was.
+std::int64_t Write(FileHandle handle, std::span<const std::byte> bytes);
 
 // False when the system reports a failure, which for a file just written
 // means that what was written may not all be there.
@@ -77,43 +81,28 @@ std::optional<FileIdentity> IdentityOf(FileHandle handle);
 // thread did, such as "No such file or directory"; empty when it gave none.
 std::string LastFailureReason();
 
-// Memory for file data, read or to be written: uninitialised, freed when it
-// goes out of scope. Where the system has a faster way to provide a large
-// buffer than a page at a time as it is first touched, it is used
-// (pages.h).
-class FileBuffer {
- public:
-  // `size` bytes; none when memory runs out.
-  static std::optional<FileBuffer> Allocate(std::size_t size) noexcept;
-
-  // What is moved from holds no bytes.
-  FileBuffer(FileBuffer&& other) noexcept : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
-  FileBuffer& operator=(FileBuffer&& other) noexcept {
-    data_ = std::move(other.data_);
-    size_ = std::exchange(other.size_, 0);
-    return *this;
-  }
-
-  std::span<std::byte> bytes() const noexcept { return {data_.get(), size_}; }
-
- private:
-  struct Release {
-    std::size_t mapped = 0;  // bytes the system gave for the buffer; 0 when it came from the heap
-    void operator()(std::byte* data) const noexcept;
-  };
-  FileBuffer(std::byte* data, std::size_t size, std::size_t mapped) noexcept
-      : data_(data, Release{mapped}), size_(size) {}
-
-  std::unique_ptr<std::byte, Release> data_;
-  std::size_t size_;
+// Memory for file data that the system provides its own way, where that is
+// better than the heap's: `mapped` bytes at `data` to give back with
+// FreePages, or no data (the heap then serves).
+struct Pages {
+  std::byte* data = nullptr;
+  std::size_t mapped = 0;
 };
+Pages AllocatePages(std::size_t size) noexcept;
+void FreePages(const Pages& pages) noexcept;
 
 // Closes its handle when it goes out of scope.
 class File {
  public:
   explicit File(FileHandle handle) noexcept : handle_(handle) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+  }
   ~File() { Close(); }
 
   bool IsOpen() const noexcept { return handle_ >= 0; }

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/file_io.h"
-#include "platform/pages.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -45,14 +45,15 @@ void IgnoreFileSizeSignal() {
 // A lock still held after this long belongs to an opener that is there.
 constexpr auto kLockLinger = std::chrono::milliseconds(50);
 
-// Holds a regular file for this opener alone. Where the file system has no
-// such lock the file is used without it: NFS emulates the lock with a write
-// lock, which a file opened for reading cannot take (EBADF), and others have
-// none at all. Returns 0, or why the file cannot be had.
-int LockExclusively(int fd) {
+// Holds a regular file: `lock` is LOCK_SH for a reader, which other readers
+// share, and LOCK_EX for a writer, which nobody shares. Where the file system
+// has no such lock the file is used without it: NFS emulates the lock with a
+// write lock, which a file opened for reading cannot take (EBADF), and others
+// have none at all. Returns 0, or why the file cannot be had.
+int Lock(int fd, int lock) {
   const auto give_up = std::chrono::steady_clock::now() + kLockLinger;
   for (int attempt = 0;; ++attempt) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (::flock(fd, lock | LOCK_NB) == 0) return 0;
     switch (errno) {
       case EINTR: continue;
       case EBADF:
@@ -70,9 +71,10 @@ int LockExclusively(int fd) {
   }
 }
 
-// Opens `path` and holds it when it is a regular file. A directory is not a
-// file to read or write, as on the system these files come from.
-FileHandle Open(std::string_view path, int flags) {
+// Opens `path` and locks it with `lock` when it is a regular file. A
+// directory is not a file to read or write, as on the system these files
+// come from.
+FileHandle Open(std::string_view path, int flags, int lock) {
   const std::string terminated(path);
   if (terminated.find('\0') != std::string::npos) return Failed(-1, EINVAL);
   int fd;
@@ -87,12 +89,103 @@ FileHandle Open(std::string_view path, int flags) {
   else if (S_ISDIR(info.st_mode))
     error = EISDIR;
   else if (S_ISREG(info.st_mode))
-    error = LockExclusively(fd);
+    error = Lock(fd, lock);
   if (error != 0) {
     ::close(fd);
     return Failed(-1, error);
   }
   return fd;
+}
+
+}  // namespace
+
+FileHandle OpenForReading(std::string_view path) {
+  return Open(path, O_RDONLY, LOCK_SH);
+}
+
+FileHandle OpenForWriting(std::string_view path) {
+  IgnoreFileSizeSignal();
+  return Open(path, O_WRONLY | O_CREAT, LOCK_EX);
+}
+
+bool IsStream(FileHandle handle) {
+  struct stat info {};
+  return ::fstat(handle, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+}
+
+bool Empty(FileHandle handle) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) return Failed(false, errno);
+  if (S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) return Failed(false, errno);
+  return true;
+}
+
+std::int32_t Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
+  const off_t position = ::lseek(handle, offset, origin == SeekOrigin::End ? SEEK_END : SEEK_SET);
+  if (position < 0) return Failed(-1, errno);
+  if (position > std::numeric_limits<std::int32_t>::max()) return Failed(-1, EOVERFLOW);
+  return static_cast<std::int32_t>(position);
+}
+
+std::int32_t Read(FileHandle handle, std::span<std::byte> buffer) {
+  if (buffer.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return Failed(-1, EINVAL);
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got = ::read(handle, buffer.data() + done, buffer.size() - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Failed(-1, errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int32_t>(done);
+}
+
+std::int64_t Write(FileHandle handle, std::span<const std::byte> bytes) {
+  IgnoreFileSizeSignal();
+  const std::size_t done = WriteAll(bytes, [handle](std::span<const std::byte> piece) -> std::int64_t {
+    for (;;) {
+      const ssize_t put = ::write(handle, piece.data(), piece.size());
+      if (put >= 0 || errno != EINTR) {
+        // A write that takes nothing without an error has no reason to give.
+        last_failure = put < 0 ? errno : 0;
+        return put;
+      }
+    }
+  });
+  if (done == 0 && !bytes.empty()) return -1;
+  return static_cast<std::int64_t>(done);
+}
+
+bool Close(FileHandle handle) {
+  // The handle is gone whatever close() says, so it is never closed twice;
+  // an interrupted close has still closed it.
+  if (::close(handle) != 0 && errno != EINTR) return Failed(false, errno);
+  return true;
+}
+
+FileHandle StandardOutput() {
+  return STDOUT_FILENO;
+}
+
+std::optional<FileIdentity> IdentityOf(FileHandle handle) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return std::nullopt;
+  // A file is known by its volume and number, a disk by the device it is.
+  const bool disk = S_ISBLK(info.st_mode);
+  FileIdentity identity{static_cast<std::uint64_t>(disk ? info.st_rdev : info.st_dev), {}};
+  const auto number = static_cast<std::uint64_t>(disk ? 0 : info.st_ino);
+  for (std::size_t byte = 0; byte < sizeof number; ++byte)
+    identity.file[byte] = static_cast<std::uint8_t>(number >> (8 * byte));
+  identity.file.back() = disk ? 1 : 0;
+  return identity;
+}
+
+std::string LastFailureReason() {
+  if (last_failure == kHeldByAnother) return "Held open by another program";
+  if (last_failure == 0) return {};
+  return std::strerror(last_failure);
 }
 
 // Under the address sanitizer every buffer comes from the heap, where a read
@@ -106,7 +199,6 @@ FileHandle Open(std::string_view path, int flags) {
 #if defined(__SANITIZE_ADDRESS__)
 #define CARCOLOR_ADDRESS_SANITIZER
 #endif
-}  // namespace
 
 // A buffer of a megabyte or more is mapped, aligned to large pages and asked
 // to be made of them: each page a process touches for the first time costs
@@ -139,101 +231,6 @@ Pages AllocatePages(std::size_t size) noexcept {
 
 void FreePages(const Pages& pages) noexcept {
   ::munmap(pages.data, pages.mapped);
-}
-
-FileHandle OpenForReading(std::string_view path) {
-  // Without blocking, so that a pipe with no writer fails at the seek instead
-  // of waiting; reads then block as usual.
-  const FileHandle fd = Open(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return fd;
-}
-
-FileHandle OpenForWriting(std::string_view path) {
-  IgnoreFileSizeSignal();
-  return Open(path, O_WRONLY | O_CREAT);
-}
-
-bool Empty(FileHandle handle) {
-  struct stat info {};
-  if (::fstat(handle, &info) != 0) return Failed(false, errno);
-  if (S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) return Failed(false, errno);
-  return true;
-}
-
-std::int32_t Seek(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
-  const off_t position = ::lseek(handle, offset, origin == SeekOrigin::End ? SEEK_END : SEEK_SET);
-  if (position < 0) return Failed(-1, errno);
-  if (position > std::numeric_limits<std::int32_t>::max()) return Failed(-1, EOVERFLOW);
-  return static_cast<std::int32_t>(position);
-}
-
-std::int32_t Read(FileHandle handle, std::span<std::byte> buffer) {
-  if (buffer.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return Failed(-1, EINVAL);
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = ::read(handle, buffer.data() + done, buffer.size() - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Failed(-1, errno);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int32_t>(done);
-}
-
-std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return Failed(-1, EINVAL);
-  IgnoreFileSizeSignal();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(handle, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      last_failure = errno;
-      break;
-    }
-    if (put == 0) {
-      last_failure = 0;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  if (done == 0 && !bytes.empty()) return -1;
-  return static_cast<std::int32_t>(done);
-}
-
-bool Close(FileHandle handle) {
-  // The handle is gone whatever close() says, so it is never closed twice;
-  // an interrupted close has still closed it.
-  if (::close(handle) != 0 && errno != EINTR) return Failed(false, errno);
-  return true;
-}
-
-FileHandle StandardOutput() {
-  return STDOUT_FILENO;
-}
-
-std::optional<FileIdentity> IdentityOf(FileHandle handle) {
-  struct stat info {};
-  if (::fstat(handle, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return std::nullopt;
-  // A file is known by its volume and number, a disk by the device it is.
-  const bool disk = S_ISBLK(info.st_mode);
-  FileIdentity identity{static_cast<std::uint64_t>(disk ? info.st_rdev : info.st_dev), {}};
-  const auto number = static_cast<std::uint64_t>(disk ? 0 : info.st_ino);
-  for (std::size_t byte = 0; byte < sizeof number; ++byte)
-    identity.file[byte] = static_cast<std::uint8_t>(number >> (8 * byte));
-  identity.file.back() = disk ? 1 : 0;
-  return identity;
-}
-
-std::string LastFailureReason() {
-  if (last_failure == kHeldByAnother) return "Held open by another program";
-  if (last_failure == 0) return {};
-  return std::strerror(last_failure);
 }
 
 }  // namespace platform

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "platform/file_io.h"
-#include "platform/pages.h"
 #include "platform/windows_text.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -58,12 +58,12 @@ std::wstring SystemPath(std::string_view path) {
   return L"\\\\?\\" + full;
 }
 
-FileHandle OpenWith(std::string_view path, DWORD access, DWORD disposition) {
+// A reader shares the file with other readers and with nobody who writes; a
+// writer shares it with nobody. A directory cannot be opened as a file.
+FileHandle OpenWith(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
   if (path.find('\0') != std::string_view::npos) return Failed(-1, ERROR_INVALID_NAME);
-  // Share mode 0: no other opener, for as long as the handle is open. A
-  // directory cannot be opened as a file.
   return FromHandle(
-      ::CreateFileW(SystemPath(path).c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ::CreateFileW(SystemPath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool OnDisk(FileHandle handle) {
@@ -73,11 +73,15 @@ bool OnDisk(FileHandle handle) {
 }  // namespace
 
 FileHandle OpenForReading(std::string_view path) {
-  return OpenWith(path, GENERIC_READ, OPEN_EXISTING);
+  return OpenWith(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
 }
 
 FileHandle OpenForWriting(std::string_view path) {
-  return OpenWith(path, GENERIC_WRITE, OPEN_ALWAYS);
+  return OpenWith(path, GENERIC_WRITE, 0, OPEN_ALWAYS);
+}
+
+bool IsStream(FileHandle handle) {
+  return !OnDisk(handle);
 }
 
 bool Empty(FileHandle handle) {
@@ -111,23 +115,16 @@ std::int32_t Read(FileHandle handle, std::span<std::byte> buffer) {
   return static_cast<std::int32_t>(done);
 }
 
-std::int32_t Write(FileHandle handle, std::span<const std::byte> bytes) {
-  if (bytes.size() > kLargestTransfer) return Failed(-1, ERROR_INVALID_PARAMETER);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
+std::int64_t Write(FileHandle handle, std::span<const std::byte> bytes) {
+  const std::size_t done = WriteAll(bytes, [handle](std::span<const std::byte> piece) -> std::int64_t {
     DWORD put = 0;
-    if (!::WriteFile(ToHandle(handle), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr)) {
-      last_failure = ::GetLastError();
-      break;
-    }
-    if (put == 0) {
-      last_failure = ERROR_SUCCESS;
-      break;
-    }
-    done += put;
-  }
+    const bool wrote = ::WriteFile(ToHandle(handle), piece.data(), static_cast<DWORD>(piece.size()), &put, nullptr);
+    // A write that takes nothing without an error has no reason to give.
+    last_failure = wrote ? ERROR_SUCCESS : ::GetLastError();
+    return put;
+  });
   if (done == 0 && !bytes.empty()) return -1;
-  return static_cast<std::int32_t>(done);
+  return static_cast<std::int64_t>(done);
 }
 
 // The volume's serial number and the file's 128-bit number where the system

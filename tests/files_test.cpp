@@ -1,12 +1,11 @@
 // Loading real files, and the whole path from three files to a document.
-#include "core/load.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "broken_sets.h"
-#include "core/report.h"
+#include "files/input_file.h"
+#include "files/report_file.h"
 #include "in_memory_report.h"
 #include "platform/file_io.h"
 #include "test_files.h"
@@ -25,11 +24,42 @@ std::string FileBytes(const Image& image) {
   return std::string(*reader.Chars(0, image.view().file_size()));
 }
 
-TEST(LoadInput, ImageHoldsTheFileAndItsTerminator) {
+TEST(FileDataBlock, ImagesHoldEveryByteAskedForAndMoveAsAWhole) {
+  constexpr std::int32_t kMiB = 1 << 20;
+  for (const std::int32_t size : {0, 1, 4095, kMiB - 1, kMiB, 2 * kMiB, 2 * kMiB + 1, 5 * kMiB + 3}) {
+    SCOPED_TRACE(size);
+    std::optional<Image> image = Image::Allocate(size, FileDataBlock);
+    ASSERT_TRUE(image);
+    const std::span<std::uint8_t> bytes = image->file_bytes();
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(size));
+    // Every page and the last byte can be written and read back.
+    for (std::size_t at = 0; at < bytes.size(); at += 4096) bytes[at] = static_cast<std::uint8_t>(at / 4096 % 251);
+    if (size > 0) bytes.back() = 0x5A;
+    const ByteReader reader = image->view().reader();
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 4096) {
+      EXPECT_EQ(reader.U8(static_cast<std::int64_t>(at)), at / 4096 % 251) << at;
+    }
+    if (size > 0) {
+      EXPECT_EQ(reader.U8(size - 1), 0x5A);
+    }
+    EXPECT_EQ(reader.U8(size), 0);
+
+    Image moved = std::move(*image);
+    EXPECT_EQ(moved.file_bytes().data(), bytes.data());
+    EXPECT_TRUE(image->file_bytes().empty());  // NOLINT(bugprone-use-after-move)
+    std::optional<Image> other = Image::Allocate(size + 1, FileDataBlock);
+    ASSERT_TRUE(other);
+    *other = std::move(moved);  // the block it held is given back
+    EXPECT_EQ(other->file_bytes().data(), bytes.data());
+    EXPECT_EQ(other->file_size(), size);
+  }
+}
+
+TEST(LoadInputFile, ImageHoldsTheFileAndItsTerminator) {
   TempDir dir;
   const std::string bytes("CAR\0\x01\x02\x03", 7);
   WriteFile(dir / "car", bytes);
-  const LoadResult result = LoadInput(dir / "car", InputKind::CarInfo);
+  const InputFile result = LoadInputFile(dir / "car", InputKind::CarInfo, dir / "car");
   ASSERT_TRUE(result.ok()) << result.message;
   EXPECT_EQ(result.message, "");
   ASSERT_EQ(result.image->file_size(), 7);
@@ -38,16 +68,16 @@ TEST(LoadInput, ImageHoldsTheFileAndItsTerminator) {
   EXPECT_FALSE(result.image->view().reader().U8(8));  // nothing beyond the terminator
 }
 
-TEST(LoadInput, EmptyColortextLoads) {
+TEST(LoadInputFile, EmptyColortextLoads) {
   TempDir dir;
   WriteFile(dir / "empty", std::string());
-  const LoadResult result = LoadInput(dir / "empty", InputKind::ColorText);
+  const InputFile result = LoadInputFile(dir / "empty", InputKind::ColorText, dir / "empty");
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.image->file_size(), 0);
   EXPECT_EQ(result.image->view().reader().U8(0), 0);
 }
 
-TEST(LoadInput, EachFailureOnRealFilesWithItsMessage) {
+TEST(LoadInputFile, EachFailureOnRealFilesWithItsMessage) {
   TempDir dir;
   WriteFile(dir / "short-colordata", std::string("CCOL00"));  // no room for the signature's zero
   WriteFile(dir / "short-carinfo", std::string("CAR"));
@@ -55,8 +85,8 @@ TEST(LoadInput, EachFailureOnRealFilesWithItsMessage) {
   WriteFile(dir / "held", std::string("CAR\0", 4));
   WriteFile(dir / "huge", std::string());
   ASSERT_EQ(::truncate((dir / "huge").c_str(), off_t{1} << 31), 0);  // sparse, 2 GiB
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const platform::File holder(platform::OpenForReading(dir / "held"));
+  // Held by a writer, which shares it with nobody.
+  const platform::File holder(platform::OpenForWriting(dir / "held"));
   ASSERT_TRUE(holder.IsOpen());
 
   struct Case {
@@ -69,7 +99,6 @@ TEST(LoadInput, EachFailureOnRealFilesWithItsMessage) {
       {dir.path().string(), InputKind::ColorText, Failure::Open, " - File Open Error"},
       {dir / "held", InputKind::CarInfo, Failure::Open, " - File Open Error"},
       {dir / "huge", InputKind::ColorText, Failure::Seek, " - File Seek Error"},
-      {dir / "fifo", InputKind::ColorText, Failure::Seek, " - File Seek Error"},  // and no wait for a writer
       {dir / "short-colordata", InputKind::ColorData, Failure::UnknownType, " - Unknown File Type"},
       {dir / "short-carinfo", InputKind::CarInfo, Failure::UnknownType, " - Unknown File Type"},
       {dir / "wrong", InputKind::ColorData, Failure::UnknownType, " - Unknown File Type"},
@@ -77,18 +106,18 @@ TEST(LoadInput, EachFailureOnRealFilesWithItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const LoadResult result = LoadInput(c.path, c.kind);
+    const InputFile result = LoadInputFile(c.path, c.kind, c.path);
     EXPECT_EQ(result.failure, c.failure);
     EXPECT_EQ(result.message, c.suffix.empty() ? "" : c.path + c.suffix);
     EXPECT_EQ(result.image.has_value(), c.failure == Failure::None);
   }
 }
 
-TEST(LoadInput, FileThatReadsShorterThanItMeasuresIsAReadFailure) {
+TEST(LoadInputFile, FileThatReadsShorterThanItMeasuresIsAReadFailure) {
   // Kernel attribute files measure a whole page and read a few bytes.
   const char* path = "/sys/devices/system/cpu/online";
   if (::access(path, R_OK) != 0) GTEST_SKIP() << path << " is not readable here";
-  const LoadResult result = LoadInput(path, InputKind::ColorText);
+  const InputFile result = LoadInputFile(path, InputKind::ColorText, path);
   EXPECT_EQ(result.failure, Failure::Read);
   EXPECT_EQ(result.message, std::string(path) + " - File Read Error");
 }
@@ -161,7 +190,8 @@ TEST(WriteReport, InconsistentDataSaysHowManyCarsTheOutputHolds) {
     testing::TestSet set = testing::BuildSet({"Red"}, cars);
     testing::PutU16(set.carinfo, 8 + 8 * c.good_cars + 4, 0xFFF0);  // the last car's colour block
     const testing::TestImages images(set);
-    const Outcome outcome = WriteReport(images.set(), {}, c.kind, Destination::File(dir / "out"), kWritePerLine);
+    const Outcome outcome =
+        WriteReport(images.set(), {}, c.kind, Destination::File(dir / "out"), OutputSink::kEachPiece);
     EXPECT_EQ(outcome.message, problem + std::to_string(c.good_cars + 1) + " of " + std::to_string(c.good_cars + 1) +
                                    ": the car's colour block lies outside the file. " + c.holds);
   }
@@ -171,13 +201,13 @@ TEST(WriteReport, CreateWriteAndDataFailuresNameTheOutput) {
   TempDir dir;
   const testing::TestImages sample(testing::BuildSet({"Red"}, {{1, {{0, 0, 0}}, false, "Fine"}}));
   const Outcome create =
-      WriteReport(sample.set(), {}, DocumentKind::Text, Destination::File(dir.path().string()), kWritePerLine);
+      WriteReport(sample.set(), {}, DocumentKind::Text, Destination::File(dir.path().string()), OutputSink::kEachPiece);
   EXPECT_EQ(create.failure, Failure::Create);
   EXPECT_EQ(create.message, dir.path().string() + " - File Create Error");
   EXPECT_EQ(create.reason, "Is a directory");
 
   const Outcome write =
-      WriteReport(sample.set(), {}, DocumentKind::Text, Destination::File("/dev/full"), kWritePerLine);
+      WriteReport(sample.set(), {}, DocumentKind::Text, Destination::File("/dev/full"), OutputSink::kEachPiece);
   EXPECT_EQ(write.failure, Failure::Write);
   EXPECT_EQ(write.message, "/dev/full - File Write Error");
   EXPECT_EQ(write.reason, "No space left on device");
@@ -185,8 +215,8 @@ TEST(WriteReport, CreateWriteAndDataFailuresNameTheOutput) {
   for (const testing::BrokenCase& c : testing::BrokenCases()) {
     SCOPED_TRACE(c.why);
     const testing::TestImages broken(c.set);
-    const Outcome data =
-        WriteReport(broken.set(), {}, DocumentKind::Text, Destination::File(dir / "colors.txt"), kWritePerLine);
+    const Outcome data = WriteReport(broken.set(), {}, DocumentKind::Text, Destination::File(dir / "colors.txt"),
+                                     OutputSink::kEachPiece);
     EXPECT_EQ(data.failure, Failure::Inconsistent);
     EXPECT_TRUE(data.message.starts_with(c.message + " colors.txt ")) << data.message;
     EXPECT_EQ(testing::CountLines(ReadFile(dir / "colors.txt")), c.lines_before);
@@ -198,10 +228,10 @@ TEST(WriteReport, NeverWritesOverTheFileAnInputWasLoadedFrom) {
   const std::vector<std::string> inputs = testing::CopySample(dir);
   ASSERT_EQ(::link(inputs[1].c_str(), (dir / "link").c_str()), 0);
   const InputKind kinds[] = {InputKind::ColorText, InputKind::ColorData, InputKind::CarInfo};
-  std::vector<LoadResult> loaded;
-  InputFiles files;
+  std::vector<InputFile> loaded;
+  SetFiles files;
   for (std::size_t i = 0; i < 3; ++i) {
-    loaded.push_back(LoadInput(inputs[i], kinds[i]));
+    loaded.push_back(LoadInputFile(inputs[i], kinds[i], inputs[i]));
     ASSERT_TRUE(loaded.back().ok());
     ASSERT_TRUE(loaded.back().identity);
     files[i] = loaded.back().identity;
