@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -43,6 +44,30 @@ int MeasuredTextHeight(int dpi) {
   return metrics.tmHeight;
 }
 
+// The window at each text height its font measures on the test machines
+// (wine's substitute for the dialog font measures 12, 16 and 19 pixels at 96,
+// 120 and 144 dots per inch), worked out by hand from the layout: each of its
+// numbers times the text height over the layout's 13, to the nearest.
+// Rectangles are left, top, width, height.
+struct Layout {
+  int text_height;
+  SIZE client;
+  RECT label, button1, button2, button4, button3;
+};
+constexpr Layout kLayouts[] = {
+    {12, {187, 83}, {0, 66, 187, 16}, {15, 7, 75, 23}, {96, 7, 77, 23}, {96, 37, 77, 23}, {15, 37, 75, 23}},
+    {13, {203, 90}, {0, 72, 203, 17}, {16, 8, 81, 25}, {104, 8, 83, 25}, {104, 40, 83, 25}, {16, 40, 81, 25}},
+    {16, {250, 111}, {0, 89, 250, 21}, {20, 10, 100, 31}, {128, 10, 102, 31}, {128, 49, 102, 31}, {20, 49, 100, 31}},
+    {19, {297, 132}, {0, 105, 297, 25}, {23, 12, 118, 37}, {152, 12, 121, 37}, {152, 58, 121, 37}, {23, 58, 118, 37}},
+};
+
+// The window font's 11 pixels at 96 dots per inch, at each resolution the
+// tests use: 11 times the resolution over 96, to the nearest.
+struct FontHeight {
+  int dpi, pixels;
+};
+constexpr FontHeight kFontHeights[] = {{96, 11}, {120, 14}, {144, 17}};
+
 RECT PlaceInClient(HWND control) {
   RECT place{};
   ::GetWindowRect(control, &place);
@@ -65,38 +90,39 @@ class Win32Window : public ::testing::Test {
   // Checks the window's layout at `dpi`.
   void ExpectLaidOutAt(int dpi) {
     const int text_height = MeasuredTextHeight(dpi);
-    ASSERT_GT(text_height, 0);
-    const auto scaled = [&](int value) { return ::MulDiv(value, text_height, 13); };
-    std::printf("%d dpi: text height %d, scale %.3f\n", dpi, text_height, text_height / 13.0);
+    std::printf("%d dpi: text height %d\n", dpi, text_height);
+    const auto layout = std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                                     [&](const Layout& each) { return each.text_height == text_height; });
+    ASSERT_NE(layout, std::end(kLayouts)) << "no layout worked out for a text height of " << text_height;
+    const auto font = std::find_if(std::begin(kFontHeights), std::end(kFontHeights),
+                                   [&](const FontHeight& each) { return each.dpi == dpi; });
+    ASSERT_NE(font, std::end(kFontHeights)) << "no font height worked out for " << dpi << " dpi";
 
     RECT client{};
     ::GetClientRect(window_, &client);
-    EXPECT_EQ(client.right, scaled(203));
-    EXPECT_EQ(client.bottom, scaled(90));
+    EXPECT_EQ(client.right, layout->client.cx);
+    EXPECT_EQ(client.bottom, layout->client.cy);
 
-    struct Expected {
-      HWND control;
-      RECT bounds;  // left, top, width, height at 96 dpi and a text height of 13
-    } const controls[] = {
-        {NativeAccess::Widget(*Form1->Label1), {0, 72, 203, 17}},
-        {NativeAccess::Widget(*Form1->Button1), {16, 8, 81, 25}},
-        {NativeAccess::Widget(*Form1->Button2), {104, 8, 83, 25}},
-        {NativeAccess::Widget(*Form1->Button4), {104, 40, 83, 25}},
-        {NativeAccess::Widget(*Form1->Button3), {16, 40, 81, 25}},
+    const std::pair<HWND, RECT> controls[] = {
+        {NativeAccess::Widget(*Form1->Label1), layout->label},
+        {NativeAccess::Widget(*Form1->Button1), layout->button1},
+        {NativeAccess::Widget(*Form1->Button2), layout->button2},
+        {NativeAccess::Widget(*Form1->Button4), layout->button4},
+        {NativeAccess::Widget(*Form1->Button3), layout->button3},
     };
-    for (const Expected& expected : controls) {
-      SCOPED_TRACE(expected.bounds.left * 1000 + expected.bounds.top);
-      const RECT place = PlaceInClient(expected.control);
-      EXPECT_EQ(place.left, scaled(expected.bounds.left));
-      EXPECT_EQ(place.top, scaled(expected.bounds.top));
-      EXPECT_EQ(place.right - place.left, scaled(expected.bounds.right));
-      EXPECT_EQ(place.bottom - place.top, scaled(expected.bounds.bottom));
+    for (const auto& [control, bounds] : controls) {
+      SCOPED_TRACE(bounds.left * 1000 + bounds.top);
+      const RECT place = PlaceInClient(control);
+      EXPECT_EQ(place.left, bounds.left);
+      EXPECT_EQ(place.top, bounds.top);
+      EXPECT_EQ(place.right - place.left, bounds.right);
+      EXPECT_EQ(place.bottom - place.top, bounds.bottom);
 
       // The text is drawn in the window font at the resolution's size.
-      const auto font = reinterpret_cast<HFONT>(::SendMessageW(expected.control, WM_GETFONT, 0, 0));
+      const auto control_font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
       LOGFONTW description{};
-      ASSERT_NE(::GetObjectW(font, sizeof description, &description), 0);
-      EXPECT_EQ(description.lfHeight, -::MulDiv(11, dpi, 96));
+      ASSERT_NE(::GetObjectW(control_font, sizeof description, &description), 0);
+      EXPECT_EQ(description.lfHeight, -font->pixels);
     }
   }
 

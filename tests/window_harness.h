@@ -45,6 +45,11 @@ class WindowHarness {
     forms::Application->ShowMainForm();
     window_ = forms::NativeAccess::Window(*Form1);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
+    // Watches for modal windows from the start: one that no test asked to
+    // answer would otherwise wait for a person forever.
+    timer_ = std::make_unique<QTimer>();
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Poll(); });
+    timer_->start(5);
   }
 
   // The exit processing: destroys the window, which frees its images.
@@ -59,14 +64,7 @@ class WindowHarness {
   }
 
   // Queues answers for the modal windows that the next commands open, in order.
-  void Then(ModalAction action) {
-    actions_.push_back(std::move(action));
-    if (!timer_) {
-      timer_ = std::make_unique<QTimer>();
-      QObject::connect(timer_.get(), &QTimer::timeout, [this] { Poll(); });
-      timer_->start(5);
-    }
-  }
+  void Then(ModalAction action) { actions_.push_back(std::move(action)); }
 
   // Types `path` into the open dialog's name field and presses Enter.
   void ThenPick(const std::string& path) {
@@ -127,8 +125,16 @@ class WindowHarness {
  private:
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || actions_.empty() || answered_.contains(modal) || !modal->isVisible()) return;
+    if (modal == nullptr || answered_.contains(modal) || !modal->isVisible()) return;
     answered_.push_back(modal);
+    if (actions_.empty()) {
+      // Said and closed, so that the test fails where it is instead of hanging.
+      const auto* box = qobject_cast<QMessageBox*>(modal);
+      ADD_FAILURE() << "a modal window no test step answers: \"" << modal->windowTitle().toStdString() << "\""
+                    << (box != nullptr ? ", saying \"" + box->text().toStdString() + "\"" : std::string());
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      return;
+    }
     // As a window manager would; the offscreen platform leaves the owner active.
     QApplication::setActiveWindow(modal);
     if (!QTest::qWaitForWindowActive(modal)) ADD_FAILURE() << "the modal window never became active";

@@ -3,6 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFontInfo>
 #include <QLabel>
 #include <algorithm>
 #include <array>
@@ -12,6 +15,7 @@
 #include <new>
 
 #include "broken_sets.h"
+#include "forms/native.h"
 #include "platform/program_path.h"
 #include "set_builder.h"
 #include "test_files.h"
@@ -66,11 +70,11 @@ TEST_F(Window, StartsAsLaidOut) {
   EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
   EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
-  // The layout scales with the window font's measured height against 13.
-  const QFontMetricsF metrics(window->font());
-  const double scale = (std::ceil(metrics.ascent()) + std::ceil(metrics.descent())) / 13.0;
-  const auto scaled = [&](int value) { return static_cast<int>(std::lround(value * scale)); };
-  EXPECT_EQ(window->size(), QSize(scaled(203), scaled(90)));
+  // The dialog font's stand-in at 96 dots per inch measures 13 pixels, as
+  // the layout was made for: every number as the layout has it.
+  ASSERT_EQ(QFontInfo(window->font()).family().toStdString(), "Liberation Sans")
+      << "the window tests need fonts-liberation, which ./dev installs";
+  EXPECT_EQ(window->size(), QSize(203, 90));
 
   struct Expected {
     forms::TButton* button;
@@ -86,18 +90,46 @@ TEST_F(Window, StartsAsLaidOut) {
     SCOPED_TRACE(expected.state.caption);
     EXPECT_EQ(StateOf(expected.button), expected.state);
     const QRect bounds = WindowHarness::Native(expected.button)->geometry();
-    EXPECT_EQ(bounds, QRect(scaled(expected.bounds.x()), scaled(expected.bounds.y()), scaled(expected.bounds.width()),
-                            scaled(expected.bounds.height())));
+    EXPECT_EQ(bounds, expected.bounds);
     // Every caption fits its button in the font in use.
     EXPECT_LE(QFontMetrics(window->font()).horizontalAdvance(QString::fromStdString(expected.state.caption)),
               bounds.width() - 4);
   }
   auto* label = static_cast<QLabel*>(forms::NativeAccess::Widget(*Form1->Label1));
-  EXPECT_EQ(label->geometry(), QRect(0, scaled(72), scaled(203), scaled(17)));
+  EXPECT_EQ(label->geometry(), QRect(0, 72, 203, 17));
   EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
   EXPECT_LE(QFontMetrics(window->font()).horizontalAdvance(label->text()), label->width());
   EXPECT_FALSE(label->text().isEmpty());
   EXPECT_EQ(QApplication::focusWidget(), WindowHarness::Native(Form1->Button1));
+}
+
+// A font that measures other than the layout's 13 pixels scales every
+// number of it, each worked out by hand: times the height over 13, to the
+// nearest.
+TEST(LayoutScale, FollowsTheMeasuredTextHeight) {
+  const forms::TFormProperties& form = TForm1::Resource().Properties;
+  struct Case {
+    int measured;
+    int width, height, label_top, button_left;
+  } const cases[] = {
+      {13, 203, 90, 72, 104},
+      {12, 187, 83, 66, 96},
+      {20, 312, 138, 111, 160},
+      {0, 203, 90, 72, 104},  // a font that measures nothing leaves the layout as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.measured);
+    const forms::native::Scale scale = forms::native::LayoutScale(form, c.measured);
+    EXPECT_EQ(scale(form.ClientWidth), c.width);
+    EXPECT_EQ(scale(form.ClientHeight), c.height);
+    EXPECT_EQ(scale(72), c.label_top);
+    EXPECT_EQ(scale(104), c.button_left);
+  }
+  // The font follows the screen: 11 pixels at 96 dots per inch, 14 at 120,
+  // 17 at 144.
+  EXPECT_EQ(forms::native::FontPixelHeight(form, 96), 11);
+  EXPECT_EQ(forms::native::FontPixelHeight(form, 120), 14);
+  EXPECT_EQ(forms::native::FontPixelHeight(form, 144), 17);
 }
 
 TEST_F(Window, LoadsInEveryOrderEnableExtractAtTheThird) {
@@ -246,20 +278,20 @@ TEST_F(Window, FailedReportGivesItsButtonBackWithItsMessage) {
     std::function<void()> before, after;
     std::vector<std::string> inputs;
     std::string message;
-    std::string report;  // what colors.txt holds afterwards
+    std::optional<std::string> report;  // what colors.txt holds afterwards; none when it is no file
   } const cases[] = {
       {"colors.txt is a folder",
        [] { std::filesystem::create_directory(kReportPath); },
        [] { std::filesystem::remove(kReportPath); },
        {kText, kData, kInfo},
        kReportPath + " - File Create Error",
-       ""},
+       std::nullopt},
       {"a full disk",
        [] { std::filesystem::create_symlink("/dev/full", kReportPath); },
        [] { std::filesystem::remove(kReportPath); },
        {kText, kData, kInfo},
        kReportPath + " - File Write Error",
-       ""},
+       std::nullopt},
       // Within the sample report's third line: every line before the failed
       // one, and the part of it that fitted.
       {"the file-size limit",
@@ -285,12 +317,13 @@ TEST_F(Window, FailedReportGivesItsButtonBackWithItsMessage) {
     c.before();
     ui.ThenDismissMessage();
     ui.Click(Form1->Button4);
-    c.after();
     EXPECT_EQ(ui.seen.back().kind, "message");
     EXPECT_EQ(ui.seen.back().text, c.message);
-    if (std::filesystem::is_regular_file(kReportPath) || !c.report.empty()) {
-      EXPECT_EQ(ReadFile(kReportPath), c.report);
+    EXPECT_EQ(std::filesystem::is_regular_file(kReportPath), c.report.has_value());
+    if (c.report) {
+      EXPECT_EQ(ReadFile(kReportPath), *c.report);
     }
+    c.after();
     EXPECT_EQ(StateOfAll(), before);
     std::filesystem::remove(kReportPath);
   }
@@ -420,7 +453,9 @@ TEST_F(Window, CompletionPopupConfirmedWithEnterLeavesTheWindowWorking) {
       ASSERT_NE(name, nullptr);
       name->selectAll();
       QTest::keyClicks(name, QString::fromStdString(dir / "colours.cc"));
-      QTest::qWait(200);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [name] { return name->completer() != nullptr && name->completer()->popup()->isVisible(); }, 10'000))
+          << "the name completion never opened";
       QTest::keyClicks(name, "latain");
       QTest::keyClick(name, Qt::Key_Return);
     });
@@ -466,6 +501,21 @@ TEST_F(Window, ColortextLoadRunsAQueuedClickOnTheOldImages) {
   EXPECT_NE(ReadFile(kReportPath).find(") Yyy\r\n"), std::string::npos);
 }
 
+// The window closed while a command lets pending events run: the run stops,
+// though the program asked for nothing.
+TEST_F(Window, TheWindowClosedAmongPendingEventsStopsTheRun) {
+  bool terminated = false;
+  QTimer::singleShot(0, [&] {
+    QMetaObject::invokeMethod(ui.window(), &QWidget::close, Qt::QueuedConnection);
+    forms::Application->ProcessMessages();
+    terminated = forms::Application->Terminated();
+  });
+  QTimer::singleShot(10'000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QApplication::exec(), 0) << "closing the window did not end the event loop";
+  EXPECT_TRUE(terminated);
+  EXPECT_FALSE(forms::Application->StopRequested());
+}
+
 TEST_F(Window, AllocationFailureEndsTheProgram) {
   TempDir dir;
   WriteFile(dir / "big", std::string());
@@ -488,79 +538,61 @@ TEST_F(Window, AllocationFailureEndsTheProgram) {
   ASSERT_EQ(ui.seen.size(), 2u);
   EXPECT_EQ(ui.seen[1].text, "Memory allocation Error");
   EXPECT_TRUE(forms::Application->Terminated());
+  EXPECT_TRUE(forms::Application->StopRequested());
 }
 
 }  // namespace
 }  // namespace carcolor
 
-#if !defined(__SANITIZE_ADDRESS__)
-// Images are the only blocks made with the no-throw array new; the sanitizer
-// build checks the same through its leak and double-free reports instead.
-// Once an image is freed, the toolkit's own arrays may be given its address:
-// the free of such an array is not an image's.
-namespace {
-std::vector<void*> g_images_made;
-std::vector<void*> g_images_freed;
-std::vector<void*> g_addresses_reused;  // of freed images, by other arrays
-bool Contains(const std::vector<void*>& blocks, void* block) {
-  return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
-}
-}  // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block != nullptr) g_images_made.push_back(block);
-  return block;
-}
-void* operator new[](std::size_t size) {
-  // From malloc, as the delete below gives every array back with free.
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  if (Contains(g_images_made, block)) g_addresses_reused.push_back(block);
-  return block;
-}
-void operator delete[](void* block) noexcept {
-  if (const auto reused = std::find(g_addresses_reused.begin(), g_addresses_reused.end(), block);
-      reused != g_addresses_reused.end()) {
-    g_addresses_reused.erase(reused);
-  } else if (block != nullptr && Contains(g_images_made, block)) {
-    g_images_freed.push_back(block);
+// The window's images as its working state holds them: each file's bytes,
+// or none.
+struct TForm1WorkingState {
+  using Images = std::array<std::optional<std::string>, 3>;
+  static Images Of(const TForm1& form) {
+    const auto bytes = [](const std::optional<carcolor::Image>& image) -> std::optional<std::string> {
+      if (!image) return std::nullopt;
+      const carcolor::ImageView view = image->view();
+      return std::string(*view.reader().Chars(0, view.file_size()));
+    };
+    return {bytes(form.TextData), bytes(form.ColorData), bytes(form.CarInfoData)};
   }
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  operator delete[](block);
-}
+};
 
 namespace carcolor {
 namespace {
 
-TEST_F(Window, DestroyingTheWindowFreesEachHeldImageOnce) {
-  g_images_made.clear();
-  g_images_freed.clear();
-  g_addresses_reused.clear();
+// Each load replaces its own image; the window's end frees whatever it holds
+// (the sanitizer build sees that each is freed once and none is lost).
+TEST_F(Window, EachLoadReplacesItsImageAndTheEndFreesThemAll) {
+  using Images = TForm1WorkingState::Images;
+  const auto freed_at_the_end = [&] {
+    Images after_destroy{"not destroyed", "", ""};
+    const forms::TNotifyEvent destroy = Form1->OnDestroy;
+    Form1->OnDestroy = [&](forms::TObject* sender) {
+      destroy(sender);
+      after_destroy = TForm1WorkingState::Of(*Form1);
+    };
+    ui.Stop();
+    ui.Start();
+    return after_destroy;
+  };
+  EXPECT_EQ(TForm1WorkingState::Of(*Form1), Images{});
+  EXPECT_EQ(freed_at_the_end(), Images{});  // closing before any load frees nothing
+
+  TempDir dir;
+  const std::string other("\x02\0Zzz", 6);
+  WriteFile(dir / "other.cclatain", other);
   ui.Load(Form1->Button1, kText);
-  ui.Load(Form1->Button1, kText);  // the reload frees the first colortext image
+  EXPECT_EQ(TForm1WorkingState::Of(*Form1), (Images{ReadFile(kText), std::nullopt, std::nullopt}));
+  ui.Load(Form1->Button1, dir / "other.cclatain");
   ui.Load(Form1->Button2, kData);
   ui.Load(Form1->Button3, kInfo);
-  ASSERT_EQ(g_images_made.size(), 4u);
-  EXPECT_EQ(g_images_freed, std::vector<void*>{g_images_made[0]});
-  ui.Stop();
-  EXPECT_EQ(g_images_freed,
-            (std::vector<void*>{g_images_made[0], g_images_made[1], g_images_made[2], g_images_made[3]}));
-  ui.Start();
-}
-
-TEST_F(Window, ClosingBeforeAnyLoadFreesNothing) {
-  g_images_freed.clear();
-  ui.Stop();
-  EXPECT_TRUE(g_images_freed.empty());
-  ui.Start();
+  EXPECT_EQ(TForm1WorkingState::Of(*Form1), (Images{other, ReadFile(kData), ReadFile(kInfo)}));
+  EXPECT_EQ(freed_at_the_end(), Images{});
 }
 
 }  // namespace
 }  // namespace carcolor
-#endif
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

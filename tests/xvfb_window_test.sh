@@ -25,7 +25,8 @@ wait_for_exit "$app" || status=$?
 echo "ok: window shown at 203x90 and closed with status 0"
 
 # 2. An executable whose path is too long to look up reports "Can't Get Path",
-#    shows the window and then ends by itself.
+#    shows the window and then ends by itself with status 1: it could not
+#    start.
 deep="$work"
 cd "$deep"
 for _ in $(seq 24); do
@@ -43,5 +44,5 @@ text=$(xdotool getwindowname "$box")
 xdotool windowactivate --sync "$box" key Return
 status=0
 wait_for_exit "$app" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after Can't Get Path"
+[ "$status" -eq 1 ] || fail "exit status $status after Can't Get Path"
 echo "ok: a path that cannot be looked up ends the program after its message"

@@ -10,6 +10,8 @@ using forms::Application;
 
 namespace {
 
+// 0 once the window has been closed; 1 when the program had to stop on its
+// own ("Can't Get Path", memory that ran out) or the form layer failed.
 int RunProgram() {
   forms::TApplication application;  // its end is the exit processing that destroys the window
   try {
@@ -18,8 +20,9 @@ int RunProgram() {
     Application->Run();
   } catch (const forms::Exception& exception) {
     Application->ShowException(exception);
+    return 1;
   }
-  return 0;
+  return Application->StopRequested() ? 1 : 0;
 }
 
 }  // namespace

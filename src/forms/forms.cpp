@@ -4,6 +4,7 @@
 #include "forms/forms.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "forms/native.h"
 #include "platform/program_path.h"
@@ -47,6 +48,18 @@ int Scale::operator()(int value) const {
 
 TBounds Scale::operator()(const TBounds& bounds) const {
   return {(*this)(bounds.Left), (*this)(bounds.Top), (*this)(bounds.Width), (*this)(bounds.Height)};
+}
+
+int FontPixelHeight(const TFormProperties& properties, int dpi) {
+  return std::max(1, Scale{dpi, properties.PixelsPerInch}(std::abs(properties.FontHeight)));
+}
+
+Scale LayoutScale(const TFormProperties& properties, int measured_text_height) {
+  return {measured_text_height > 0 ? measured_text_height : properties.TextHeight, properties.TextHeight};
+}
+
+void PressArrow(TForm& form, Arrow arrow) {
+  form.FocusNextButton(arrow == Arrow::Right || arrow == Arrow::Down);
 }
 
 std::vector<FileFilter> ParseFilter(std::string_view filter) {
@@ -230,6 +243,7 @@ void TApplication::ProcessMessages() {
 
 void TApplication::Terminate() {
   terminated_ = true;
+  stop_requested_ = true;
   native::Quit();
 }
 

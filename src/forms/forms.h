@@ -293,7 +293,11 @@ class TApplication : public TComponent {
 
   // Asks the run loop to stop once control returns to it.
   void Terminate();
+  // True once the run loop is to stop: asked by Terminate, or by the system
+  // (the last window closed) while pending events were dispatched.
   bool Terminated() const { return terminated_; }
+  // True once Terminate was called: the program stopped itself.
+  bool StopRequested() const { return stop_requested_; }
 
   // Reports an exception's message in a modal box.
   void ShowException(const std::exception& exception);
@@ -308,6 +312,7 @@ class TApplication : public TComponent {
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* main_form_ = nullptr;
   bool terminated_ = false;
+  bool stop_requested_ = false;
   std::string title_;
 };
 

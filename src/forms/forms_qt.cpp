@@ -47,10 +47,10 @@ class PushButton final : public QPushButton {
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
-      case Qt::Key_Right:
-      case Qt::Key_Down: form_.FocusNextButton(true); return;
-      case Qt::Key_Left:
-      case Qt::Key_Up: form_.FocusNextButton(false); return;
+      case Qt::Key_Right: native::PressArrow(form_, native::Arrow::Right); return;
+      case Qt::Key_Down: native::PressArrow(form_, native::Arrow::Down); return;
+      case Qt::Key_Left: native::PressArrow(form_, native::Arrow::Left); return;
+      case Qt::Key_Up: native::PressArrow(form_, native::Arrow::Up); return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
         if (!event->isAutoRepeat()) click();
@@ -63,7 +63,26 @@ class PushButton final : public QPushButton {
   TForm& form_;
 };
 
+// Notes the quit requests the application is sent, such as the session's
+// end, and the last window closed, whose request comes a turn later.
+class QuitWatch final : public QObject {
+ public:
+  QuitWatch() {
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
+      if (QGuiApplication::quitOnLastWindowClosed()) requested = true;
+    });
+  }
+  bool requested = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) requested = true;
+    return false;
+  }
+};
+
 std::unique_ptr<QApplication> made_application;  // when the framework made it
+std::unique_ptr<QuitWatch> quit_watch;
 std::string application_name;
 int application_argc = 1;
 std::array<char*, 2> application_argv{};
@@ -117,10 +136,13 @@ void StartToolkit(const std::string& title, TIconData main_icon) {
     application_argv = {application_name.data(), nullptr};
     made_application = std::make_unique<QApplication>(application_argc, application_argv.data());
   }
+  quit_watch = std::make_unique<QuitWatch>();
+  QCoreApplication::instance()->installEventFilter(quit_watch.get());
   if (!main_icon.empty()) QApplication::setWindowIcon(QIcon(QPixmap(main_icon.data())));
 }
 
 void StopToolkit() {
+  quit_watch.reset();  // which takes its filter out
   made_application.reset();
 }
 
@@ -129,8 +151,10 @@ void RunLoop() {
 }
 
 bool ProcessMessages() {
+  if (quit_watch == nullptr) return true;
+  quit_watch->requested = false;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  return true;
+  return !quit_watch->requested;
 }
 
 void Quit() {
@@ -147,18 +171,14 @@ NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties
   widget.setWindowTitle(ToQt(properties.Caption));
   if (!properties.Icon.empty()) widget.setWindowIcon(QIcon(QPixmap(properties.Icon.data())));
 
-  // The font's pixel height follows the screen's resolution; the layout then
-  // follows the height the font really measures.
   const int dpi = widget.screen() != nullptr ? qRound(widget.screen()->logicalDotsPerInchY()) : 96;
   QFont font;
   font.setFamilies(FontFamilies(properties.FontName));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(std::max(1, Scale{dpi, properties.PixelsPerInch}(std::abs(properties.FontHeight))));
+  font.setPixelSize(FontPixelHeight(properties, dpi));
   widget.setFont(font);
-  // The text height as the layout's home platform measures it: ascent and
-  // descent each rounded up.
   const QFontMetricsF metrics(font);
-  window->scale = {static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent())), properties.TextHeight};
+  window->scale = LayoutScale(properties, static_cast<int>(std::ceil(metrics.ascent()) + std::ceil(metrics.descent())));
   widget.setFixedSize(window->scale(properties.ClientWidth), window->scale(properties.ClientHeight));
   widget.setFocusPolicy(Qt::NoFocus);
   return window;

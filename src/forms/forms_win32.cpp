@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -164,8 +165,8 @@ int WindowDpi(HWND window) {
 
 void Win32Window::Layout(int dpi) {
   HFONT old_font = font;
-  font = ::CreateFontW(-::MulDiv(std::abs(properties.FontHeight), dpi, properties.PixelsPerInch), 0, 0, 0, FW_NORMAL,
-                       FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+  font = ::CreateFontW(-native::FontPixelHeight(properties, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, Widen(properties.FontName).c_str());
   HDC screen = ::GetDC(nullptr);
   HGDIOBJ previous = ::SelectObject(screen, font);
@@ -173,7 +174,7 @@ void Win32Window::Layout(int dpi) {
   ::GetTextMetricsW(screen, &metrics);
   ::SelectObject(screen, previous);
   ::ReleaseDC(nullptr, screen);
-  scale = {metrics.tmHeight > 0 ? metrics.tmHeight : properties.TextHeight, properties.TextHeight};
+  scale = native::LayoutScale(properties, metrics.tmHeight);
 
   RECT frame{0, 0, scale(properties.ClientWidth), scale(properties.ClientHeight)};
   // The frame as the system draws it, at the resolution it has for the window.
@@ -280,17 +281,26 @@ Win32Window* FormWindow(HWND top) {
   return reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(top, GWLP_USERDATA));
 }
 
-// The arrow keys on a button go along the form's buttons; the dialog keys
-// (Tab, Enter, Space) go to the window that has them as they go in a dialog;
-// everything else is dispatched as usual.
+// The arrow key a virtual key is, if it is one.
+std::optional<native::Arrow> ArrowOf(WPARAM key) {
+  switch (key) {
+    case VK_RIGHT: return native::Arrow::Right;
+    case VK_DOWN: return native::Arrow::Down;
+    case VK_LEFT: return native::Arrow::Left;
+    case VK_UP: return native::Arrow::Up;
+    default: return std::nullopt;
+  }
+}
+
+// The arrow keys on a button go to the form; the dialog keys (Tab, Enter,
+// Space) go to the window that has them as they go in a dialog; everything
+// else is dispatched as usual.
 void Deliver(MSG& message) {
   HWND top = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   if (message.message == WM_KEYDOWN) {
-    const WPARAM key = message.wParam;
     Win32Window* window = FormWindow(top);
-    if ((key == VK_RIGHT || key == VK_DOWN || key == VK_LEFT || key == VK_UP) && window != nullptr &&
-        window->ButtonOf(message.hwnd) != nullptr) {
-      window->form.FocusNextButton(key == VK_RIGHT || key == VK_DOWN);
+    if (const auto arrow = ArrowOf(message.wParam); arrow && window != nullptr && window->ButtonOf(message.hwnd)) {
+      native::PressArrow(window->form, *arrow);
       return;
     }
   }

@@ -45,6 +45,20 @@ struct Scale {
   TBounds operator()(const TBounds& bounds) const;
 };
 
+// The window font's height in pixels on a screen of `dpi` dots per inch.
+int FontPixelHeight(const TFormProperties& properties, int dpi);
+
+// The layout's scale once the window font is made: its height as the
+// toolkit measures it (the layout's home platform measures ascent and
+// descent, each rounded up) against the text height the layout was made
+// with. A font that measures nothing leaves the layout as it is.
+Scale LayoutScale(const TFormProperties& properties, int measured_text_height);
+
+// The arrow keys on a button, as a backend hands them over: the form moves
+// the focus along its tab order, Right and Down forward, Left and Up back.
+enum class Arrow { Right, Down, Left, Up };
+void PressArrow(TForm& form, Arrow arrow);
+
 // The toolkit's flag for a horizontal alignment.
 template <class Flag>
 Flag Aligned(TAlignment alignment, Flag left, Flag centre, Flag right) {
