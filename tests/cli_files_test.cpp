@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,20 +113,37 @@ pid_t ToolUnder(pid_t parent) {
   return 0;
 }
 
-// Whether `process` is held by its tracer at the start of an open for
-// writing: openat (257 on x86-64) with O_CREAT and write access in its flags.
-bool HeldAtOpenForWriting(pid_t process) {
+// What `process` is doing in the system: its state ("S (sleeping)", "t
+// (tracing stop)") and the call it is in, with that call's arguments.
+struct InCall {
+  std::string state;
+  long number = -1;  // 257, openat, on x86-64
+  unsigned long open_flags = 0;
+};
+InCall CallOf(pid_t process) {
   std::istringstream status(ProcessFile(process, "status"));
   std::istringstream syscall(ProcessFile(process, "syscall"));
-  std::string line, state;
-  while (std::getline(status, line))
-    if (line.starts_with("State:")) state = line;
-  long number = -1;
+  InCall call;
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("State:")) call.state = line;
   std::string directory, path, flags;
-  if (!(syscall >> number >> directory >> path >> flags)) return false;
-  const unsigned long open_flags = std::stoul(flags, nullptr, 16);
-  return state.find("(tracing stop)") != std::string::npos && number == 257 && (open_flags & 0x40) != 0 &&
-         (open_flags & 3) != 0;
+  if (syscall >> call.number >> directory >> path >> flags) call.open_flags = std::stoul(flags, nullptr, 16);
+  return call;
+}
+
+// Whether `process` is held by its tracer at the start of an open for
+// writing: openat with O_CREAT and write access in its flags.
+bool HeldAtOpenForWriting(pid_t process) {
+  const InCall call = CallOf(process);
+  return call.state.find("(tracing stop)") != std::string::npos && call.number == 257 &&
+         (call.open_flags & 0x40) != 0 && (call.open_flags & 3) != 0;
+}
+
+// Whether `process` sleeps in an open, as it does while a pipe's open waits
+// for the other end.
+bool BlockedInOpen(pid_t process) {
+  const InCall call = CallOf(process);
+  return call.state.find("(sleeping)") != std::string::npos && call.number == 257;
 }
 
 TEST(CarcolorReportFiles, ALinkPutInTheOutputsPlaceWhileItIsOpenedIsRefused) {
@@ -162,48 +181,62 @@ TEST(CarcolorReportFiles, APipeGetsTheWholeReportOnceItsReaderComesAndAReaderTha
   const std::string pipe = dir / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
-  // The tool waits for its reader, however late.
+  // The tool waits for its reader, however late: the reader comes once the
+  // tool waits in the pipe's open.
   ChildProcess writer(Command({"-o", pipe}, SampleInputs()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  bool waiting = false;
+  for (int tries = 0; tries < 10'000 && !waiting; ++tries) {
+    waiting = BlockedInOpen(writer.pid());
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(waiting) << "the tool never came to the pipe's open";
   const auto read = RunProcess({"/usr/bin/timeout", "20", "/bin/cat", pipe});
   const auto written = writer.Wait();
   EXPECT_EQ(written.exit_code, 0) << written.err;
   EXPECT_EQ(read.out, SampleReport());
 
   // A report much larger than the pipe holds, and a reader that takes ten
-  // bytes and goes: the tool ends, not with success, and does not wait on
-  // (a minute is far more than it takes).
+  // bytes and goes: the tool ends as a command-line tool does, by the broken
+  // pipe's signal, or with the write's failure if it ignores the signal
+  // (a shell may start it so). It does not wait on.
   const auto inputs = testing::WriteSet(dir, testing::BuildLargeSet({.cars = 100, .last_car_colours = 50'000}));
-  for (const std::vector<std::string>& options : {std::vector<std::string>{"-o", pipe}, {"-f", "html", "-o", pipe}}) {
-    SCOPED_TRACE(::testing::PrintToString(options));
-    std::vector<std::string> bounded = Command(options, inputs);
-    bounded.insert(bounded.begin(), {"/usr/bin/timeout", "-s", "KILL", "60"});
-    ChildProcess large(bounded);
-    {
-      std::ifstream reader(pipe, std::ios::binary);
-      char ten[10];
-      ASSERT_TRUE(reader.read(ten, sizeof ten));
-    }
-    const auto ended = large.Wait();
-    EXPECT_NE(ended.exit_code, 0);
-    EXPECT_NE(ended.exit_code, 137) << "the tool did not end";
-    if (ended.exit_code == 1) {
-      EXPECT_EQ(ended.err, pipe + " - File Write Error: Broken pipe\n");
+  for (const bool ignoring : {false, true}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-o", pipe}, {"-f", "html", "-o", pipe}}) {
+      SCOPED_TRACE(::testing::PrintToString(options) + (ignoring ? " ignoring SIGPIPE" : ""));
+      ChildProcess large(Command(options, inputs), {}, [ignoring] {
+        if (ignoring) std::signal(SIGPIPE, SIG_IGN);
+      });
+      {
+        std::ifstream reader(pipe, std::ios::binary);
+        char ten[10];
+        ASSERT_TRUE(reader.read(ten, sizeof ten));
+      }
+      const auto ended = large.Wait();
+      if (ignoring) {
+        EXPECT_EQ(ended.exit_code, 1);
+        EXPECT_EQ(ended.err, pipe + " - File Write Error: Broken pipe\n");
+      } else {
+        EXPECT_EQ(ended.signal, SIGPIPE) << "status " << ended.exit_code << ": " << ended.err;
+      }
     }
   }
 }
 
 TEST(CarcolorReportFiles, DevicesAreNeitherLockedNorEmptied) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes a device of its own";
   TempDir dir;
-  // Another program holds /dev/null: a device is nobody's to hold.
-  const int held = ::open("/dev/null", O_WRONLY);
+  // A null device of the test's own, which another program holds: a device
+  // is nobody's to hold.
+  const std::string device = dir / "null";
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  const int held = ::open(device.c_str(), O_WRONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   const auto inputs = testing::WriteSet(dir, testing::BuildLargeSet({.cars = 100, .last_car_colours = 200'000}));
   {
     // Two runs at once into the same device.
-    ChildProcess first(Command({"-o", "/dev/null"}, inputs));
-    ChildProcess second(Command({"-f", "html", "-o", "/dev/null"}, inputs));
+    ChildProcess first(Command({"-o", device}, inputs));
+    ChildProcess second(Command({"-f", "html", "-o", device}, inputs));
     const auto first_result = first.Wait();
     const auto second_result = second.Wait();
     EXPECT_EQ(first_result.exit_code, 0) << first_result.err;
@@ -225,7 +258,8 @@ TEST(CarcolorReportFiles, AWriteOnlyFileIsWritten) {
     ASSERT_EQ(::chown(output.c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(::chmod(output.c_str(), 0200), 0);
-  const auto result = RunProcess(Command({"-o", output}, SampleInputs()), {}, WithoutPrivileges);
+  const auto& unprivileged = testing::Unprivileged();
+  const auto result = RunProcess(unprivileged.Command({"-o", output}, unprivileged.sample), {}, WithoutPrivileges);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ::chmod(output.c_str(), 0600);
   EXPECT_EQ(ReadFile(output), SampleReport());
@@ -244,11 +278,11 @@ TEST(CarcolorReportFiles, FileSystemsThatCannotLockAreReadAndWrittenWithoutTheLo
     const auto to_stdout =
         RunProcess(UnderStrace({"-e", "inject=flock:error=" + error}, Command({}, inputs)), TracedEnvironment());
     EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
-    EXPECT_TRUE(to_stdout.out == expected);
+    EXPECT_TRUE(testing::SameBytes(to_stdout.out, expected));
     const auto to_file = RunProcess(
         UnderStrace({"-e", "inject=flock:error=" + error}, Command({"-o", dir / "out"}, inputs)), TracedEnvironment());
     EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
-    EXPECT_TRUE(ReadFile(dir / "out") == expected);
+    EXPECT_TRUE(testing::SameBytes(ReadFile(dir / "out"), expected));
   }
   // Any other failure of the lock is the open's.
   const auto failed =

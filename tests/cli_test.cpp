@@ -143,9 +143,9 @@ TEST(CarcolorReport, LargeSetComesOutAsTheCoreWritesIt) {
 
   const auto to_file = RunProcess(Command({"-o", dir / "colors.txt"}, inputs));
   EXPECT_EQ(to_file.exit_code, 0);
-  EXPECT_TRUE(ReadFile(dir / "colors.txt") == expected.text);
+  EXPECT_TRUE(testing::SameBytes(ReadFile(dir / "colors.txt"), expected.text));
   const auto to_stdout = RunProcess(Command({}, inputs));
-  EXPECT_TRUE(to_stdout.out == expected.text);
+  EXPECT_TRUE(testing::SameBytes(to_stdout.out, expected.text));
 }
 
 TEST(CarcolorReport, BadInputSaysWhyAndLeavesTheOutputUntouched) {
@@ -156,7 +156,8 @@ TEST(CarcolorReport, BadInputSaysWhyAndLeavesTheOutputUntouched) {
   ASSERT_EQ(::truncate((dir / "huge").c_str(), off_t{1} << 31), 0);
   WriteFile(dir / "unreadable", ReadFile(SampleInputs()[0]));
   ::chmod((dir / "unreadable").c_str(), 0);
-  const auto inputs = SampleInputs();
+  const auto& unprivileged = testing::Unprivileged();
+  const auto& inputs = unprivileged.sample;
   struct Case {
     std::vector<std::string> inputs;
     std::string message;
@@ -172,7 +173,7 @@ TEST(CarcolorReport, BadInputSaysWhyAndLeavesTheOutputUntouched) {
     SCOPED_TRACE(c.message);
     WriteFile(dir / "keep.txt", std::string("earlier report"));
     ::chmod((dir / "keep.txt").c_str(), 0666);
-    const auto result = RunProcess(Command({"-o", dir / "keep.txt"}, c.inputs), {}, WithoutPrivileges);
+    const auto result = RunProcess(unprivileged.Command({"-o", dir / "keep.txt"}, c.inputs), {}, WithoutPrivileges);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, c.message + "\n");
     EXPECT_EQ(ReadFile(dir / "keep.txt"), "earlier report");
@@ -195,7 +196,8 @@ TEST(CarcolorReport, OutputFailuresSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    const auto result = RunProcess(Command({"-o", c.output}, SampleInputs()), {}, WithoutPrivileges);
+    const auto& unprivileged = testing::Unprivileged();
+    const auto result = RunProcess(unprivileged.Command({"-o", c.output}, unprivileged.sample), {}, WithoutPrivileges);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, c.message + "\n");
   }

@@ -19,6 +19,7 @@ struct ProcessResult {
   int exit_code = -1;  // -1 when ended by a signal
   std::string out;
   std::string err;
+  int signal = 0;  // the signal that ended it, if one did
 };
 
 // A program started with its standard output and error captured and its
@@ -58,7 +59,8 @@ class ChildProcess {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path_), ReadFile(err_path_)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path_), ReadFile(err_path_),
+            WIFSIGNALED(status) ? WTERMSIG(status) : 0};
   }
 
  private:

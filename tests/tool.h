@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,34 @@ inline const std::string& SampleReport() {
 // that file modes keep it out.
 inline void WithoutPrivileges() {
   if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+}
+
+// The tool and the sample set where the unprivileged user can reach them:
+// copies in a folder of their own, for the build tree and the sources may
+// lie in one that only root may enter (a clone under /root).
+struct UnprivilegedCopies {
+  UnprivilegedCopies() : tool(dir / "carcolor-report"), sample(CopySample(dir)) {
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
+    std::filesystem::copy_file(kTool, FsPath(tool));
+  }
+  TempDir dir;
+  std::string tool;
+  std::vector<std::string> sample;  // colortext, colordata, carinfo
+
+  // The copied tool with `options`, then `inputs`.
+  std::vector<std::string> Command(std::vector<std::string> options, const std::vector<std::string>& inputs) const {
+    options.insert(options.begin(), tool);
+    options.insert(options.end(), inputs.begin(), inputs.end());
+    return options;
+  }
+};
+
+inline const UnprivilegedCopies& Unprivileged() {
+  static const UnprivilegedCopies copies;
+  return copies;
 }
 
 }  // namespace carcolor::testing
