@@ -35,17 +35,18 @@ PAGES = {
         "holds": MESSAGES + ["Pick textfile", "Pick datafile", "Pick carinfo", "Extract Colors", ".cclatain",
                              ".carcolor", ".carinfo", "the program folder's colors.txt", "Can't Get Path",
                              "colors.txt - File Create Error", "colors.txt - File Write Error",
-                             "input file; nothing was written", "without asking", f"carcolor {version}"],
-        "lacks": ["Debian", "foldercolors.txt"],
+                             "input file; nothing was written", "without asking", "EXIT STATUS", f"carcolor {version}"],
+        "lacks": ["Debian", "foldercolors.txt", "without sharing"],
     },
     "carcolor-report.1": {
         "holds": MESSAGES + [" - File Create Error", " - File Write Error", "No such file or directory",
                              "is the kind input file; nothing was written", "Held open by another program",
-                             "standard error", "regular file", "without sharing", "a tab or a carriage return",
+                             "standard error", "regular file", "shared with other readers", "a tab or a carriage return",
+                             "process substitution", "more than 2147483647 bytes", "'two'$'\\n''lines.ct'",
                              "apostrophe is then part of the field's value", "boolean", "without '0x'",
                              "RFC 4180", "Windows-1252", "-o file, --output=file", "-f format, --format=format",
                              "-h, --help", "--version", f"carcolor {version}"],
-        "lacks": ["Debian", "foldercolors.txt", "$ carcolor-report -f html -o colors.html set.cclatain set.carcolor \\"],
+        "lacks": ["Debian", "foldercolors.txt", "without sharing", "$ carcolor-report -f html -o colors.html set.cclatain set.carcolor \\"],
     },
 }
 # What mandoc's checker says of the pages, warnings and above.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/write_all.h"
 #include "test_files.h"
 
 namespace platform {
@@ -71,6 +72,66 @@ TEST(Read, CompletesShortAndInterruptedReads) {
   int status = 0;
   ::waitpid(writer, &status, 0);
   EXPECT_EQ(got, 3000);  // every piece, then the end of the stream
+}
+
+TEST(WriteAll, SendsAnyLengthInPiecesTheSystemTakesAndGoesOnAfterAShortWrite) {
+  // 5 GiB of address space that is never touched: the writes below do not
+  // read what they are given.
+  const std::size_t size = std::size_t{5} << 30;
+  void* block = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(block, MAP_FAILED);
+  const std::span<const std::byte> bytes(static_cast<const std::byte*>(block), size);
+  struct Case {
+    const char* why;
+    std::int64_t most;       // the most the system takes in one call, as Linux takes 0x7FFFF000
+    std::size_t stop_after;  // calls before the system takes nothing
+    std::size_t written;
+  } const cases[] = {
+      {"all of it, in short writes", 0x7FFFF000, SIZE_MAX, size},
+      {"a write that takes nothing ends it", 0x7FFFF000, 2, 2 * std::size_t{0x7FFFF000}},
+      {"nothing at all", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::size_t> asked;
+    std::size_t next = 0;  // where the next piece should start
+    bool in_order = true;
+    const std::size_t written = WriteAll(bytes, [&](std::span<const std::byte> piece) -> std::int64_t {
+      in_order &= piece.data() == bytes.data() + next;
+      asked.push_back(piece.size());
+      if (asked.size() > c.stop_after) return 0;
+      const auto taken =
+          static_cast<std::size_t>(std::min<std::int64_t>(c.most, static_cast<std::int64_t>(piece.size())));
+      next += taken;
+      return static_cast<std::int64_t>(taken);
+    });
+    EXPECT_EQ(written, c.written);
+    EXPECT_TRUE(in_order);
+    for (const std::size_t piece : asked) EXPECT_LE(piece, std::size_t{0x7FFFFFFF});
+  }
+  // Through the system's own call: more than a signed 32-bit count at once.
+  File null(OpenForWriting("/dev/null"));
+  ASSERT_TRUE(null.IsOpen());
+  EXPECT_EQ(Write(null.Handle(), bytes), static_cast<std::int64_t>(size));
+  ::munmap(block, size);
+}
+
+TEST(IdentityOf, PipesAndDevicesHaveNone) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_FALSE(IdentityOf(fds[0]));
+  EXPECT_TRUE(IsStream(fds[0]));
+  ::close(fds[0]);
+  ::close(fds[1]);
+  File null(OpenForReading("/dev/null"));
+  ASSERT_TRUE(null.IsOpen());
+  EXPECT_FALSE(IdentityOf(null.Handle()));
+  EXPECT_TRUE(IsStream(null.Handle()));
+  TempDir dir;
+  WriteFile(dir / "file", std::string("abc"));
+  File file(OpenForReading(dir / "file"));
+  EXPECT_TRUE(IdentityOf(file.Handle()));
+  EXPECT_FALSE(IsStream(file.Handle()));
 }
 
 TEST(Write, ReportsWhatAFullDiskTook) {

@@ -1,6 +1,8 @@
 // Loading real files, and the whole path from three files to a document.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "broken_sets.h"
@@ -111,6 +113,38 @@ TEST(LoadInputFile, EachFailureOnRealFilesWithItsMessage) {
     EXPECT_EQ(result.message, c.suffix.empty() ? "" : c.path + c.suffix);
     EXPECT_EQ(result.image.has_value(), c.failure == Failure::None);
   }
+}
+
+TEST(LoadInputFile, StreamsAreReadAsTheyCome) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // More than the first room a stream gets, in pieces, from a writer that
+  // comes after the reader and one that was there first.
+  std::string bytes = "CCOL00";
+  bytes.push_back('\0');
+  for (int i = 0; bytes.size() < 300'000; ++i) bytes.push_back(static_cast<char>(i * 7));
+  for (const bool writer_first : {false, true}) {
+    SCOPED_TRACE(writer_first ? "the writer first" : "the reader first");
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      for (std::size_t at = 0; at < bytes.size(); at += 70'000)
+        if (fd < 0 || ::write(fd, bytes.data() + at, std::min<std::size_t>(70'000, bytes.size() - at)) < 0) ::_exit(1);
+      ::_exit(0);
+    }
+    const InputFile loaded = LoadInputFile(fifo, InputKind::ColorData, "fifo");
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(loaded.ok()) << loaded.message;
+    EXPECT_TRUE(testing::SameBytes(FileBytes(*loaded.image), bytes));
+    EXPECT_EQ(loaded.image->view().reader().U8(static_cast<std::int64_t>(bytes.size())), 0);
+    EXPECT_FALSE(loaded.identity);  // a pipe is no stored file
+  }
+  // A device read to its end: /dev/null is an empty colortext.
+  const InputFile null = LoadInputFile("/dev/null", InputKind::ColorText, "/dev/null");
+  ASSERT_TRUE(null.ok());
+  EXPECT_EQ(null.image->file_size(), 0);
 }
 
 TEST(LoadInputFile, FileThatReadsShorterThanItMeasuresIsAReadFailure) {

@@ -1,10 +1,13 @@
 // carcolor-report: the colour report of three car-data files, for scripts.
 #include <getopt.h>
 
+#include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/shown_name.h"
 #include "files/report_file.h"
 
 namespace {
@@ -51,6 +54,14 @@ Options UsageError(std::string problem) {
 // An option with a long name only.
 constexpr int kVersion = 0x100;
 
+// Text from the command line in `quote`s, or quoted as a name would be when
+// it would break the message's line.
+std::string Quoted(std::string_view text, char quote) {
+  const std::string shown = console::ShownName(text);
+  if (text.empty() || shown == text) return quote + shown + quote;
+  return shown;
+}
+
 const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"format", required_argument, nullptr, 'f'},
                                {"help", no_argument, nullptr, 'h'},
@@ -75,8 +86,8 @@ std::string OptionProblem(int result, int option, std::string_view element) {
   // A long option given an argument it does not take is reported with its
   // value; an unknown one, long or short, with none.
   if (option == 'h' || option == kVersion) return "option '" + LongName(option) + "' doesn't allow an argument";
-  if (option == 0) return "unrecognized option '" + std::string(element) + "'";
-  return std::string("invalid option -- '") + static_cast<char>(option) + "'";
+  if (option == 0) return "unrecognized option " + Quoted(element, '\'');
+  return "invalid option -- " + Quoted(std::string(1, static_cast<char>(option)), '\'');
 }
 
 Options ParseArguments(std::vector<std::string> arguments) {
@@ -86,6 +97,7 @@ Options ParseArguments(std::vector<std::string> arguments) {
   const int argc = static_cast<int>(arguments.size());
 
   Options options;
+  options.request.style = console::ShownName;
   opterr = 0;  // the complaints are worded below
   optind = 1;
   int result;
@@ -97,7 +109,7 @@ Options ParseArguments(std::vector<std::string> arguments) {
         break;
       case 'f': {
         const auto kind = carcolor::ParseDocumentKind(optarg);
-        if (!kind) return UsageError(std::string("unknown format \"") + optarg + "\": use text, html, csv or json");
+        if (!kind) return UsageError("unknown format " + Quoted(optarg, '"') + ": use text, html, csv or json");
         options.request.kind = *kind;
         break;
       }
@@ -131,5 +143,12 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return Run(ParseArguments(console::Arguments(argc, argv)));
+  try {
+    return Run(ParseArguments(console::Arguments(argc, argv)));
+  } catch (const std::bad_alloc&) {
+    // Said without asking for memory, which has run out.
+    static constexpr char kMessage[] = "Memory allocation Error\n";
+    std::fwrite(kMessage, 1, sizeof kMessage - 1, stderr);
+    return 1;
+  }
 }
