@@ -137,6 +137,9 @@ class CarWalk {
   // in order.
   template <class Visit>
   void ForEachColourRun(const Car& car, Visit&& visit) const;
+  // The run of a car's colours that starts with colour `first`, below its
+  // colour count.
+  void ReadColourRun(const Car& car, std::int64_t first, ColourRun& run) const;
 
   // The colour name of a colour of a car that ReadCar returned, by its index.
   std::string_view ColourName(std::uint16_t name) const {
@@ -163,16 +166,21 @@ class CarWalk {
   std::size_t found_below_ = 0;         // every entry before it is found
 };
 
+inline void CarWalk::ReadColourRun(const Car& car, std::int64_t first, ColourRun& run) const {
+  const CarColours& colours = car.colours;
+  run.first = first;
+  run.count = static_cast<std::size_t>(std::clamp<std::int64_t>(colours.count() - first, 0, ColourRun::kMost));
+  // Within all three parts, as the count is what they hold.
+  colours.names_.U16leRun(2 * first, std::span(run.names).first(run.count));
+  colours.words_.U16leRun(2 * first, std::span(run.words).first(run.count));
+  colours.bytes_.U8Run(first, std::span(run.bytes).first(run.count));
+}
+
 template <class Visit>
 void CarWalk::ForEachColourRun(const Car& car, Visit&& visit) const {
-  const CarColours& colours = car.colours;
   ColourRun run;
-  for (run.first = 0; run.first < colours.count(); run.first += ColourRun::kMost) {
-    run.count = static_cast<std::size_t>(std::min<std::int64_t>(ColourRun::kMost, colours.count() - run.first));
-    // Within all three parts, as the count is what they hold.
-    colours.names_.U16leRun(2 * run.first, std::span(run.names).first(run.count));
-    colours.words_.U16leRun(2 * run.first, std::span(run.words).first(run.count));
-    colours.bytes_.U8Run(run.first, std::span(run.bytes).first(run.count));
+  for (std::int64_t first = 0; first < car.colour_count(); first += ColourRun::kMost) {
+    ReadColourRun(car, first, run);
     visit(run);
   }
 }

@@ -9,23 +9,6 @@
 namespace carcolor {
 namespace {
 
-// A name as a field: decoded as Windows-1252 into UTF-8, guarded against
-// being run as a formula, and quoted when it holds a comma, a quote or a line
-// break, with its quotes doubled.
-void AppendCsvName(std::string& out, std::string_view bytes) {
-  const std::size_t start = out.size();
-  if (!bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos) out += '\'';
-  AppendForms(out, bytes, kUtf8Bytes);
-  if (out.find_first_of(",\"\r\n", start) == std::string::npos) return;
-  std::string quoted = "\"";
-  for (std::size_t at = start; at < out.size(); ++at) {
-    if (out[at] == '"') quoted += '"';
-    quoted += out[at];
-  }
-  quoted += '"';
-  out.replace(start, std::string::npos, quoted);
-}
-
 void NameThenLineEnd(std::string& out, std::string_view name) {
   AppendCsvName(out, name);
   out += "\r\n";
@@ -82,6 +65,23 @@ class CsvDocument final : public Document {
 
 std::unique_ptr<Document> MakeCsvTable() {
   return std::make_unique<CsvDocument>();
+}
+
+// A name as a field: decoded as Windows-1252 into UTF-8, guarded against
+// being run as a formula, and quoted when it holds a comma, a quote or a line
+// break, with its quotes doubled.
+void AppendCsvName(std::string& out, std::string_view bytes) {
+  const std::size_t start = out.size();
+  if (!bytes.empty() && std::string_view("=+-@\t\r").find(bytes.front()) != std::string_view::npos) out += '\'';
+  AppendForms(out, bytes, kUtf8Bytes);
+  if (out.find_first_of(",\"\r\n", start) == std::string::npos) return;
+  std::string quoted = "\"";
+  for (std::size_t at = start; at < out.size(); ++at) {
+    if (out[at] == '"') quoted += '"';
+    quoted += out[at];
+  }
+  quoted += '"';
+  out.replace(start, std::string::npos, quoted);
 }
 
 }  // namespace carcolor

@@ -90,30 +90,20 @@ std::unique_ptr<Document> MakeDocument(DocumentKind kind) {
 
 DocumentEnd WriteDocument(const CarSet& set, DocumentKind kind, OutputSink& sink, const InputNames& names) {
   DocumentEnd end;
-  std::optional<DocumentOutput> out;
-#ifdef __cpp_exceptions
-  try {
-#endif
-    out.emplace(sink);
+  const OutputEnd output = WriteGuarded(sink, [&](DocumentOutput& out) {
     const std::unique_ptr<Document> document = MakeDocument(kind);
-    document->Begin(*out, set, names);
+    document->Begin(out, set, names);
     end.walk = WalkCars(set, [&](std::int64_t index, const Car& car, const CarWalk& walk) {
-      document->Car(*out, index, car, walk);
-      if (!out->ok()) return false;
+      document->Car(out, index, car, walk);
+      if (!out.ok()) return false;
       ++end.walk.cars_visited;  // so far, should memory run out in the next
       return true;
     });
-    if (!end.walk.stopped) document->End(*out, end.walk);
-    end.written = out->Finish();
-#ifdef __cpp_exceptions
-  } catch (const std::bad_alloc&) {
-    // What is gathered goes out up to its last whole piece, as it would have
-    // without the failure.
-    end.memory_ran_out = true;
-    end.walk.stopped = true;
-    end.written = !out || out->FinishAtLastPiece();
-  }
-#endif
+    if (!end.walk.stopped) document->End(out, end.walk);
+  });
+  end.written = output.written;
+  end.memory_ran_out = output.memory_ran_out;
+  if (output.memory_ran_out) end.walk.stopped = true;
   return end;
 }
 

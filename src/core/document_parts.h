@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,6 +131,31 @@ class DocumentOutput {
   bool ok_ = true;
 };
 
+// How a document's writing ended.
+struct OutputEnd {
+  bool written = true;          // false when a write failed
+  bool memory_ran_out = false;  // it stopped after its last whole piece
+};
+
+// Runs `write(out)` over an output into `sink`, then hands over the rest.
+// Should memory run out, what is gathered goes out up to its last whole
+// piece, as it would have without the failure.
+template <class Write>
+OutputEnd WriteGuarded(OutputSink& sink, Write&& write) {
+  std::optional<DocumentOutput> out;
+#ifdef __cpp_exceptions
+  try {
+#endif
+    out.emplace(sink);
+    write(*out);
+    return {out->Finish(), false};
+#ifdef __cpp_exceptions
+  } catch (const std::bad_alloc&) {
+    return {!out || out->FinishAtLastPiece(), true};
+  }
+#endif
+}
+
 // A text of up to this many bytes goes in one move of this size.
 inline constexpr std::size_t kPaddedMove = 32;
 
@@ -208,6 +234,28 @@ std::unique_ptr<Document> MakeTextReport();
 std::unique_ptr<Document> MakeHtmlPage();
 std::unique_ptr<Document> MakeCsvTable();
 std::unique_ptr<Document> MakeJsonArray();
+
+// ---- What the comparison's documents show as the report's documents do -------
+
+// A car line and a colour line of the text report, each with its line end.
+void AppendCarLine(std::string& out, const Car& car);
+void AppendColourLine(std::string& out, const Colour& colour, std::string_view name);
+
+// A name as a JSON string, quotes included; a car as the JSON document has
+// it, without its colours and its closing brace; a colour as it has it.
+void AppendJsonString(std::string& out, std::string_view bytes);
+void AppendJsonCar(std::string& out, std::int64_t index, const Car& car);
+void AppendJsonColour(std::string& out, std::int64_t index, const Colour& colour, std::string_view name);
+
+// A name as a CSV field: decoded, guarded against being run as a formula,
+// quoted where it must be.
+void AppendCsvName(std::string& out, std::string_view bytes);
+
+// A name from the files, and a file name as the caller gives it, as page
+// text; a colour as its swatch shows it, "#RRGGBB".
+std::string HtmlText(std::string_view bytes);
+std::string HtmlFileName(std::string_view name);
+std::string SwatchColour(const Colour& colour);
 
 // ---- Numbers as text ----------------------------------------------------------
 

@@ -27,28 +27,6 @@ constexpr ByteForms kHtmlBytes = MakeByteForms([](char32_t code, char* out) -> s
   return entity.size();
 });
 
-// A name from the files, as page text.
-std::string HtmlText(std::string_view bytes) {
-  std::string out;
-  AppendForms(out, bytes, kHtmlBytes);
-  return out;
-}
-
-// A file name as the caller names it, UTF-8, as page text: what is not UTF-8
-// and control characters show as U+FFFD, the rest as names do.
-std::string HtmlFileName(std::string_view name) {
-  std::string out;
-  DecodeUtf8(name, [&](char32_t code) {
-    if (code < 0x80) {
-      out.append(kHtmlBytes[code].view());
-    } else {
-      char bytes[4];
-      out.append(bytes, PutUtf8(bytes, IsControl(code) ? char32_t{0xFFFD} : code));
-    }
-  });
-  return out;
-}
-
 std::string Count(std::int64_t number, std::string_view one, std::string_view many) {
   return std::to_string(number) + " " + std::string(number == 1 ? one : many);
 }
@@ -242,6 +220,38 @@ class HtmlDocument final : public Document {
 
 std::unique_ptr<Document> MakeHtmlPage() {
   return std::make_unique<HtmlDocument>();
+}
+
+// A name from the files, as page text.
+std::string HtmlText(std::string_view bytes) {
+  std::string out;
+  AppendForms(out, bytes, kHtmlBytes);
+  return out;
+}
+
+// A file name as the caller names it, UTF-8, as page text: what is not UTF-8
+// and control characters show as U+FFFD, the rest as names do.
+std::string HtmlFileName(std::string_view name) {
+  std::string out;
+  DecodeUtf8(name, [&](char32_t code) {
+    if (code < 0x80) {
+      out.append(kHtmlBytes[code].view());
+    } else {
+      char bytes[4];
+      out.append(bytes, PutUtf8(bytes, IsControl(code) ? char32_t{0xFFFD} : code));
+    }
+  });
+  return out;
+}
+
+std::string SwatchColour(const Colour& colour) {
+  return {'#',
+          kExpandedHex[colour.red()][0],
+          kExpandedHex[colour.red()][1],
+          kExpandedHex[colour.green()][0],
+          kExpandedHex[colour.green()][1],
+          kExpandedHex[colour.blue()][0],
+          kExpandedHex[colour.blue()][1]};
 }
 
 }  // namespace carcolor

@@ -27,10 +27,17 @@ constexpr ByteForms kJsonBytes = MakeByteForms([](char32_t code, char* out) -> s
   return 6;
 });
 
-void AppendJsonString(std::string& out, std::string_view bytes) {
-  out += '"';
-  AppendForms(out, bytes, kJsonBytes);
-  out += '"';
+// What stands before a colour's name: at most 140 bytes, and where it ends.
+char* PutColourHead(char* at, std::int64_t j, const Colour& colour) {
+  at = PutDecimal(Put(at, "{\"index\": "), static_cast<std::uint64_t>(j));
+  at = Put(at, ", \"byte\": \"");
+  PutHex2(at, colour.byte);
+  at = Put(at + 2, "\", \"red\": ");
+  at = Put(PutShort(at, kShownDecimal[colour.red()]), ", \"green\": ");
+  at = Put(PutShort(at, kShownDecimal[colour.green()]), ", \"blue\": ");
+  at = Put(PutShort(at, kShownDecimal[colour.blue()]), ", \"word\": \"");
+  PutHex4(at, colour.word);
+  return Put(at + 4, "\", \"name\": ");
 }
 
 void NameThenColourEnd(std::string& out, std::string_view name) {
@@ -43,28 +50,13 @@ class JsonDocument final : public Document {
   void Begin(DocumentOutput& out, const CarSet&, const InputNames&) override { out << "["; }
 
   void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) override {
-    char identifier[8];
-    PutHex4(identifier, car.id_high);
-    PutHex4(identifier + 4, car.id_low);
-    car_name_.clear();
-    AppendJsonString(car_name_, car.name);
-    out << (index == 0 ? "\n" : ",\n") << "{\"index\": " << index << ", \"identifier\": \""
-        << std::string_view(identifier, sizeof identifier) << "\", \"marked\": " << (car.marked ? "true" : "false")
-        << ", \"name\": " << car_name_ << ", \"colours\": [";
+    car_head_.assign(index == 0 ? "\n" : ",\n");
+    AppendJsonCar(car_head_, index, car);
+    out << car_head_ << ", \"colours\": [";
     out.EndPiece();
-    // What stands around a colour's name: at most 140 bytes.
-    PutColours(out, names_, walk, car, 140, [](char* at, std::int64_t j, const Colour& colour, std::string_view name) {
-      if (j > 0) *at++ = ',';
-      at = PutDecimal(Put(at, "\n  {\"index\": "), static_cast<std::uint64_t>(j));
-      at = Put(at, ", \"byte\": \"");
-      PutHex2(at, colour.byte);
-      at = Put(at + 2, "\", \"red\": ");
-      at = Put(PutShort(at, kShownDecimal[colour.red()]), ", \"green\": ");
-      at = Put(PutShort(at, kShownDecimal[colour.green()]), ", \"blue\": ");
-      at = Put(PutShort(at, kShownDecimal[colour.blue()]), ", \"word\": \"");
-      PutHex4(at, colour.word);
-      at = Put(at + 4, "\", \"name\": ");
-      return PutPadded(at, name);
+    PutColours(out, names_, walk, car, 150, [](char* at, std::int64_t j, const Colour& colour, std::string_view name) {
+      at = Put(at, j > 0 ? ",\n  " : "\n  ");
+      return PutPadded(PutColourHead(at, j, colour), name);
     });
     out << "]}";
     out.EndPiece();
@@ -73,7 +65,7 @@ class JsonDocument final : public Document {
   void End(DocumentOutput& out, const WalkEnd&) override { out << "\n]\n"; }
 
  private:
-  std::string car_name_;
+  std::string car_head_;
   NameForms names_{NameThenColourEnd};
 };
 
@@ -81,6 +73,28 @@ class JsonDocument final : public Document {
 
 std::unique_ptr<Document> MakeJsonArray() {
   return std::make_unique<JsonDocument>();
+}
+
+void AppendJsonString(std::string& out, std::string_view bytes) {
+  out += '"';
+  AppendForms(out, bytes, kJsonBytes);
+  out += '"';
+}
+
+void AppendJsonCar(std::string& out, std::int64_t index, const Car& car) {
+  char identifier[8];
+  PutHex4(identifier, car.id_high);
+  PutHex4(identifier + 4, car.id_low);
+  out += "{\"index\": " + std::to_string(index) + ", \"identifier\": \"";
+  out.append(identifier, sizeof identifier);
+  out += car.marked ? "\", \"marked\": true, \"name\": " : "\", \"marked\": false, \"name\": ";
+  AppendJsonString(out, car.name);
+}
+
+void AppendJsonColour(std::string& out, std::int64_t index, const Colour& colour, std::string_view name) {
+  char head[160];
+  out.append(head, static_cast<std::size_t>(PutColourHead(head, index, colour) - head));
+  NameThenColourEnd(out, name);
 }
 
 }  // namespace carcolor

@@ -19,7 +19,7 @@ Outcome FileFailure(Failure failure, std::string_view name, std::string reason) 
   return {failure, std::string(name) + std::string(suffix), std::move(reason)};
 }
 
-std::string Describe(const Inconsistency& inconsistency) {
+std::string Describe(const Inconsistency& inconsistency, std::string_view of_set) {
   using Problem = Inconsistency::Problem;
   const InputKind file = [&] {
     switch (inconsistency.problem) {
@@ -34,7 +34,7 @@ std::string Describe(const Inconsistency& inconsistency) {
     }
     return InputKind::ColorText;
   }();
-  std::string text = "The " + std::string(KindName(file)) + " file is inconsistent";
+  std::string text = "The " + std::string(KindName(file)) + " file" + std::string(of_set) + " is inconsistent";
   if (inconsistency.problem == Problem::CarListMissing) return text + ": it ends before its car list.";
 
   text += " at car " + std::to_string(inconsistency.car + 1) + " of " + std::to_string(inconsistency.car_count);
@@ -63,6 +63,12 @@ Outcome DataFailure(const Inconsistency& inconsistency, std::string_view output,
   else
     holds += kind == DocumentKind::Text ? " is empty." : " holds no cars.";
   return {Failure::Inconsistent, Describe(inconsistency) + " " + holds, {}};
+}
+
+Outcome SetFailure(const Inconsistency& inconsistency, bool old_set) {
+  return {Failure::Inconsistent,
+          Describe(inconsistency, old_set ? " of the old set" : " of the new set") + " Nothing was written.",
+          {}};
 }
 
 Outcome OutputIsInputFailure(std::string_view output, std::string_view input) {

@@ -29,8 +29,12 @@ struct Outcome {
 Outcome FileFailure(Failure failure, std::string_view name, std::string reason = {});
 
 // A sentence for the user, such as "The carinfo file is inconsistent at car 3
-// of 16: the file holds no record for this car."
-std::string Describe(const Inconsistency& inconsistency);
+// of 16: the file holds no record for this car."; `of_set` names the set
+// after "file" where there are two (" of the old set").
+std::string Describe(const Inconsistency& inconsistency, std::string_view of_set = {});
+
+// One of the two sets compared is inconsistent; nothing was written.
+Outcome SetFailure(const Inconsistency& inconsistency, bool old_set);
 
 // What is inconsistent in a set, and what the output holds: `output`, named
 // as the sentence starts with it, got the `cars_written` cars before the bad

@@ -55,27 +55,37 @@ void NameThenLineEnd(std::string& out, std::string_view name) {
   out.append(kLineEnd);
 }
 
+//                                          "HHHH LLLL " + marker column
+constexpr std::size_t kCarHead = 13;
+
+// A car line at `line`, which has room for it.
+void PutCarLine(char* line, const Car& car) {
+  PutHex4(line, car.id_high);
+  line[4] = ' ';
+  PutHex4(line + 5, car.id_low);
+  line[9] = ' ';
+  (car.marked ? kMarkedColumn : kUnmarkedColumn).copy(line + 10, 3);
+  car.name.copy(line + kCarHead, car.name.size());
+  kLineEnd.copy(line + kCarHead + car.name.size(), kLineEnd.size());
+}
+
+// The head of a colour line at `line`, which has room for it and 3 bytes
+// more.
+inline void PutColourHead(char* line, const Colour& colour) {
+  std::memcpy(line, kColourIndent, 16);
+  PutHex2(line + 15, colour.byte);
+  std::memcpy(line + 17, kRed[colour.red()].data(), 8);
+  std::memcpy(line + 25, kGreenBlue[(colour.word >> 5) & 1023].data(), 16);
+}
+
 class TextReport final : public Document {
  public:
   void Car(DocumentOutput& out, std::int64_t, const carcolor::Car& car, const CarWalk& walk) override {
-    //                                          "HHHH LLLL " + marker column
-    constexpr std::size_t kCarHead = 13;
-    char* line = out.Extend(kCarHead + car.name.size() + kLineEnd.size());
-    PutHex4(line, car.id_high);
-    line[4] = ' ';
-    PutHex4(line + 5, car.id_low);
-    line[9] = ' ';
-    (car.marked ? kMarkedColumn : kUnmarkedColumn).copy(line + 10, 3);
-    car.name.copy(line + kCarHead, car.name.size());
-    kLineEnd.copy(line + kCarHead + car.name.size(), kLineEnd.size());
+    PutCarLine(out.Extend(kCarHead + car.name.size() + kLineEnd.size()), car);
     out.EndPiece();
-
     PutColours(out, names_, walk, car, kColourHead,
                [](char* line, std::int64_t, const Colour& colour, std::string_view tail) {
-                 std::memcpy(line, kColourIndent, 16);
-                 PutHex2(line + 15, colour.byte);
-                 std::memcpy(line + 17, kRed[colour.red()].data(), 8);
-                 std::memcpy(line + 25, kGreenBlue[(colour.word >> 5) & 1023].data(), 16);
+                 PutColourHead(line, colour);
                  return PutPadded(line + kColourHead, tail);
                });
   }
@@ -88,6 +98,19 @@ class TextReport final : public Document {
 
 std::unique_ptr<Document> MakeTextReport() {
   return std::make_unique<TextReport>();
+}
+
+void AppendCarLine(std::string& out, const Car& car) {
+  const std::size_t at = out.size();
+  out.resize(at + kCarHead + car.name.size() + kLineEnd.size());
+  PutCarLine(out.data() + at, car);
+}
+
+void AppendColourLine(std::string& out, const Colour& colour, std::string_view name) {
+  char head[kColourHead + 3];
+  PutColourHead(head, colour);
+  out.append(head, kColourHead);
+  NameThenLineEnd(out, name);
 }
 
 }  // namespace carcolor

@@ -1,0 +1,37 @@
+// The command line both tools share: -o FILE, -f FORMAT, --help and
+// --version anywhere among the input files, "--" ending the options, and the
+// complaints worded as GNU tools word them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/document.h"
+
+namespace console {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, UsageError };
+  Action action = Action::Run;
+  carcolor::DocumentKind kind = carcolor::DocumentKind::Text;
+  std::optional<std::string> output;  // standard output when there is none
+  std::vector<std::string> inputs;
+  std::string usage_error;
+};
+
+// The arguments of `program`, which takes `inputs` input files.
+CommandLine ParseCommandLine(std::vector<std::string> arguments, std::size_t inputs);
+
+// Answers --help with `usage`, --version, and a usage error, as the tool
+// `program` does: the status to exit with (`failure` when standard output
+// fails, 2 for a usage error), or none when the tool is to run.
+std::optional<int> Answer(const CommandLine& line, std::string_view program, std::string_view usage, int failure);
+
+// Runs `run()` and returns its status; memory that runs out on the way ends
+// it with "Memory allocation Error" and `failure`, said without asking for
+// more.
+int WithoutRunningOutOfMemory(int failure, int (*run)(int, char**), int argc, char** argv);
+
+}  // namespace console

@@ -1,0 +1,332 @@
+// Two sets built in memory compared: one row per kind of change, each with
+// the text form it must give and its summary.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/diff_document.h"
+#include "core/outcome.h"
+#include "in_memory_report.h"
+#include "set_builder.h"
+#include "test_files.h"
+
+namespace carcolor {
+namespace {
+
+using testing::BuildSet;
+using testing::TestCar;
+using testing::TestSet;
+
+const std::vector<std::string> kNames = {"Red", "Blue", "Green"};
+
+// Three cars of two colours each, as the rows below change them.
+std::vector<TestCar> ThreeCars() {
+  return {{0x00010001, {{0, 0x001F, 0x01}, {1, 0x7C00, 0x02}}, false, "Alpha"},
+          {0x00010002, {{1, 0x03E0, 0x03}, {2, 0x0000, 0x04}}, true, "Beta"},
+          {0x00010003, {{2, 0x7FFF, 0x05}, {0, 0x0421, 0x06}}, false, "Gamma"}};
+}
+
+struct Compared {
+  std::string text;
+  DiffSummary summary;
+};
+
+Compared Compare(const TestSet& old_set, const TestSet& new_set, DocumentKind kind = DocumentKind::Text) {
+  const testing::TestImages old_images(old_set), new_images(new_set);
+  auto compared = SetDiff::Compare(old_images.set(), new_images.set());
+  if (!std::holds_alternative<SetDiff>(compared)) {
+    ADD_FAILURE() << "a set is inconsistent";
+    return {};
+  }
+  const SetDiff& diff = std::get<SetDiff>(compared);
+  testing::StringSink sink;
+  EXPECT_TRUE(WriteDiffDocument(diff, kind, sink, {}).written);
+  return {sink.Text(), diff.summary()};
+}
+
+// The report's lines, as the text form marks them.
+std::string CarLine(const TestCar& car, std::string_view mark) {
+  char id[12];
+  std::snprintf(id, sizeof id, "%04X %04X ", car.id >> 16, car.id & 0xFFFF);
+  return std::string(mark) + id + (car.marked ? "[R]" : "   ") + car.name + "\r\n";
+}
+std::string ColourLine(const testing::TestColour& colour, std::string_view mark,
+                       const std::vector<std::string>& names = kNames) {
+  char line[64];
+  std::snprintf(line, sizeof line, "               %02X (R:%03u G:%03u B:%03u) ", colour.byte, (colour.word & 31u) * 8,
+                ((colour.word >> 5) & 31u) * 8, ((colour.word >> 10) & 31u) * 8);
+  return std::string(mark) + line + names[colour.name_index] + "\r\n";
+}
+std::string Summary(const DiffSummary& s) {
+  return "cars: " + std::to_string(s.cars_added) + " added, " + std::to_string(s.cars_removed) + " removed, " +
+         std::to_string(s.cars_changed) + " changed, " + std::to_string(s.cars_moved) +
+         " moved; colours: " + std::to_string(s.colours_changed) + " changed, " + std::to_string(s.colours_added) +
+         " added, " + std::to_string(s.colours_removed) + " removed\r\n";
+}
+
+struct Case {
+  const char* why;
+  std::vector<TestCar> old_cars, new_cars;
+  std::string lines;  // before the summary
+  DiffSummary summary;
+};
+
+std::vector<Case> Cases() {
+  const std::vector<TestCar> base = ThreeCars();
+  const auto changed = [&](auto&& change) {
+    std::vector<TestCar> cars = base;
+    change(cars);
+    return cars;
+  };
+  const TestCar extra{0x00020000, {{2, 0x1234, 0x77}}, true, "Extra"};
+  std::vector<Case> cases = {
+      {"the same sets", base, base, "", {}},
+      {"both empty", {}, {}, "", {}},
+      {"the marker alone",
+       base,
+       changed([](auto& c) { c[1].marked = false; }),
+       CarLine(base[1], "- ") + CarLine({base[1].id, {}, false, "Beta"}, "+ "),
+       {0, 0, 1, 0, 0, 0, 0}},
+      {"the name alone",
+       base,
+       changed([](auto& c) { c[2].name = "Gamma II"; }),
+       CarLine(base[2], "- ") + CarLine({base[2].id, {}, false, "Gamma II"}, "+ "),
+       {0, 0, 1, 0, 0, 0, 0}},
+      {"a colour's byte alone",
+       base,
+       changed([](auto& c) { c[0].colours[1].byte = 0x99; }),
+       CarLine(base[0], "  ") + ColourLine(base[0].colours[1], "- ") + ColourLine({1, 0x7C00, 0x99}, "+ "),
+       {0, 0, 1, 0, 1, 0, 0}},
+      {"a colour's red alone",
+       base,
+       changed([](auto& c) { c[0].colours[0].word = 0x001E; }),
+       CarLine(base[0], "  ") + ColourLine(base[0].colours[0], "- ") + ColourLine({0, 0x001E, 0x01}, "+ "),
+       {0, 0, 1, 0, 1, 0, 0}},
+      {"a colour's green alone",
+       base,
+       changed([](auto& c) { c[1].colours[0].word = 0x0020; }),
+       CarLine(base[1], "  ") + ColourLine(base[1].colours[0], "- ") + ColourLine({1, 0x0020, 0x03}, "+ "),
+       {0, 0, 1, 0, 1, 0, 0}},
+      {"a colour's blue alone",
+       base,
+       changed([](auto& c) { c[1].colours[1].word = 0x0400; }),
+       CarLine(base[1], "  ") + ColourLine(base[1].colours[1], "- ") + ColourLine({2, 0x0400, 0x04}, "+ "),
+       {0, 0, 1, 0, 1, 0, 0}},
+      // The lines are the same; the JSON and CSV say which bit.
+      {"a colour's bit 15 alone",
+       base,
+       changed([](auto& c) { c[2].colours[0].word = 0xFFFF; }),
+       CarLine(base[2], "  ") + ColourLine(base[2].colours[0], "- ") + ColourLine({2, 0xFFFF, 0x05}, "+ "),
+       {0, 0, 1, 0, 1, 0, 0}},
+      {"a colour's name alone",
+       base,
+       changed([](auto& c) { c[2].colours[1].name_index = 1; }),
+       CarLine(base[2], "  ") + ColourLine(base[2].colours[1], "- ") + ColourLine({1, 0x0421, 0x06}, "+ "),
+       {0, 0, 1, 0, 1, 0, 0}},
+      {"a colour added at the end",
+       base,
+       changed([](auto& c) {
+         c[0].colours.push_back({2, 0x1111, 0x10});
+       }),
+       CarLine(base[0], "  ") + ColourLine({2, 0x1111, 0x10}, "+ "),
+       {0, 0, 1, 0, 0, 1, 0}},
+      {"a colour removed at the end",
+       base,
+       changed([](auto& c) { c[1].colours.pop_back(); }),
+       CarLine(base[1], "  ") + ColourLine(base[1].colours[1], "- "),
+       {0, 0, 1, 0, 0, 0, 1}},
+      {"a car added at the start",
+       base,
+       changed([&](auto& c) { c.insert(c.begin(), extra); }),
+       CarLine(extra, "+ ") + ColourLine(extra.colours[0], "+ "),
+       {1, 0, 0, 0, 0, 1, 0}},
+      {"a car added in the middle",
+       base,
+       changed([&](auto& c) { c.insert(c.begin() + 1, extra); }),
+       CarLine(extra, "+ ") + ColourLine(extra.colours[0], "+ "),
+       {1, 0, 0, 0, 0, 1, 0}},
+      {"a car added at the end",
+       base,
+       changed([&](auto& c) { c.push_back(extra); }),
+       CarLine(extra, "+ ") + ColourLine(extra.colours[0], "+ "),
+       {1, 0, 0, 0, 0, 1, 0}},
+      {"a car removed at the start",
+       base,
+       changed([](auto& c) { c.erase(c.begin()); }),
+       CarLine(base[0], "- ") + ColourLine(base[0].colours[0], "- ") + ColourLine(base[0].colours[1], "- "),
+       {0, 1, 0, 0, 0, 0, 2}},
+      {"a car removed in the middle",
+       base,
+       changed([](auto& c) { c.erase(c.begin() + 1); }),
+       CarLine(base[1], "- ") + ColourLine(base[1].colours[0], "- ") + ColourLine(base[1].colours[1], "- "),
+       {0, 1, 0, 0, 0, 0, 2}},
+      {"a car removed at the end",
+       base,
+       changed([](auto& c) { c.pop_back(); }),
+       CarLine(base[2], "- ") + ColourLine(base[2].colours[0], "- ") + ColourLine(base[2].colours[1], "- "),
+       {0, 1, 0, 0, 0, 0, 2}},
+      {"a car moved to the end",
+       base,
+       changed([](auto& c) { std::rotate(c.begin(), c.begin() + 1, c.end()); }),
+       CarLine(base[0], "  "),
+       {0, 0, 0, 1, 0, 0, 0}},
+      // Of two cars that swap places, the one that comes first in the old set
+      // moved, as diff would have it.
+      {"two cars swapped",
+       base,
+       changed([](auto& c) { std::swap(c[0], c[1]); }),
+       CarLine(base[0], "  "),
+       {0, 0, 0, 1, 0, 0, 0}},
+      // Changed, not moved: the change says both its places.
+      {"a car moved and changed",
+       base,
+       changed([](auto& c) {
+         std::rotate(c.begin(), c.begin() + 1, c.end());
+         c[2].name = "Alpha II";
+       }),
+       CarLine(base[0], "- ") + CarLine({base[0].id, {}, false, "Alpha II"}, "+ "),
+       {0, 0, 1, 0, 0, 0, 0}},
+      // Three in reverse: one keeps its place, two have moved.
+      {"three cars reversed",
+       base,
+       changed([](auto& c) { std::reverse(c.begin(), c.end()); }),
+       CarLine(base[1], "  ") + CarLine(base[0], "  "),
+       {0, 0, 0, 2, 0, 0, 0}},
+      {"every car added",
+       {},
+       base,
+       CarLine(base[0], "+ ") + ColourLine(base[0].colours[0], "+ ") + ColourLine(base[0].colours[1], "+ ") +
+           CarLine(base[1], "+ ") + ColourLine(base[1].colours[0], "+ ") + ColourLine(base[1].colours[1], "+ ") +
+           CarLine(base[2], "+ ") + ColourLine(base[2].colours[0], "+ ") + ColourLine(base[2].colours[1], "+ "),
+       {3, 0, 0, 0, 0, 6, 0}},
+      {"every car removed",
+       {base[1]},
+       {},
+       CarLine(base[1], "- ") + ColourLine(base[1].colours[0], "- ") + ColourLine(base[1].colours[1], "- "),
+       {0, 1, 0, 0, 0, 0, 2}},
+  };
+  // Cars that share an identifier are matched in the order they come.
+  TestCar twin_a = base[0], twin_b = base[0];
+  twin_b.name = "Alpha 2";
+  cases.push_back({"two cars of one identifier in the old set",
+                   {twin_a, twin_b},
+                   {twin_a},
+                   CarLine(twin_b, "- ") + ColourLine(twin_b.colours[0], "- ") + ColourLine(twin_b.colours[1], "- "),
+                   {0, 1, 0, 0, 0, 0, 2}});
+  TestCar twin_c = twin_b;
+  twin_c.name = "Alpha 3";
+  cases.push_back({"two cars of one identifier in both sets",
+                   {twin_a, twin_b},
+                   {twin_a, twin_c},
+                   CarLine(twin_b, "- ") + CarLine(twin_c, "+ "),
+                   {0, 0, 1, 0, 0, 0, 0}});
+  // A removed car goes after the car before it in the old set, even where an
+  // added one follows that car now.
+  cases.push_back({"a car removed where another is added",
+                   base,
+                   changed([&](auto& c) { c[1] = extra; }),
+                   CarLine(base[1], "- ") + ColourLine(base[1].colours[0], "- ") +
+                       ColourLine(base[1].colours[1], "- ") + CarLine(extra, "+ ") + ColourLine(extra.colours[0], "+ "),
+                   {1, 1, 0, 0, 0, 1, 2}});
+  return cases;
+}
+
+TEST(SetDiff, EachKindOfChangeInTheTextForm) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.why);
+    const Compared compared = Compare(BuildSet(kNames, c.old_cars), BuildSet(kNames, c.new_cars));
+    EXPECT_EQ(compared.text, c.lines + Summary(c.summary));
+    EXPECT_EQ(compared.summary.same(), c.lines.empty());
+  }
+}
+
+TEST(SetDiff, JsonSaysWhatEachChangeIs) {
+  const std::vector<TestCar> base = ThreeCars();
+  std::vector<TestCar> changed = base;
+  changed[0].colours[0].word = 0x801F;  // bit 15 alone
+  std::rotate(changed.begin() + 1, changed.begin() + 2, changed.end());
+  const std::string json = Compare(BuildSet(kNames, base), BuildSet(kNames, changed), DocumentKind::Json).text;
+  EXPECT_EQ(json,
+            "{\"old\": {\"colortext\": \"\", \"colordata\": \"\", \"carinfo\": \"\"},\n"
+            "\"new\": {\"colortext\": \"\", \"colordata\": \"\", \"carinfo\": \"\"},\n"
+            "\"summary\": {\"cars_added\": 0, \"cars_removed\": 0, \"cars_changed\": 1, \"cars_moved\": 1, "
+            "\"colours_changed\": 1, \"colours_added\": 0, \"colours_removed\": 0},\n"
+            "\"cars\": [\n"
+            "{\"identifier\": \"00010001\", \"change\": \"changed\", \"old_index\": 0, \"new_index\": 0, "
+            "\"old\": {\"index\": 0, \"identifier\": \"00010001\", \"marked\": false, \"name\": \"Alpha\"}, "
+            "\"new\": {\"index\": 0, \"identifier\": \"00010001\", \"marked\": false, \"name\": \"Alpha\"}, "
+            "\"colours\": [\n"
+            "  {\"index\": 0, \"change\": \"changed\", "
+            "\"old\": {\"index\": 0, \"byte\": \"01\", \"red\": 248, \"green\": 0, \"blue\": 0, \"word\": \"001F\", "
+            "\"name\": \"Red\"}, "
+            "\"new\": {\"index\": 0, \"byte\": \"01\", \"red\": 248, \"green\": 0, \"blue\": 0, \"word\": \"801F\", "
+            "\"name\": \"Red\"}}]},\n"
+            "{\"identifier\": \"00010002\", \"change\": \"moved\", \"old_index\": 1, \"new_index\": 2, "
+            "\"old\": {\"index\": 1, \"identifier\": \"00010002\", \"marked\": true, \"name\": \"Beta\"}, "
+            "\"new\": {\"index\": 2, \"identifier\": \"00010002\", \"marked\": true, \"name\": \"Beta\"}, "
+            "\"colours\": []}\n"
+            "]}\n");
+}
+
+TEST(SetDiff, CsvHasARowPerDifference) {
+  const std::vector<TestCar> base = ThreeCars();
+  std::vector<TestCar> changed = base;
+  changed[0].colours[0] = {2, 0x801E, 0x07};  // everything of a colour but green and blue
+  changed[1].marked = false;
+  changed[1].name = "=Beta,2";
+  changed[2].colours.pop_back();
+  changed.push_back({0x00040000, {}, false, "New"});
+  const std::string csv = Compare(BuildSet(kNames, base), BuildSet(kNames, changed), DocumentKind::Csv).text;
+  EXPECT_EQ(csv,
+            "identifier,change,old_index,new_index,colour_index,field,old,new\r\n"
+            "0x00010001,changed,0,0,0,byte,0x01,0x07\r\n"
+            "0x00010001,changed,0,0,0,red,248,240\r\n"
+            "0x00010001,changed,0,0,0,word,0x001F,0x801E\r\n"
+            "0x00010001,changed,0,0,0,colour_name,Red,Green\r\n"
+            "0x00010002,changed,1,1,,marked,1,0\r\n"
+            "0x00010002,changed,1,1,,car_name,Beta,\"'=Beta,2\"\r\n"
+            "0x00010003,removed,2,2,1,,,\r\n"
+            "0x00040000,added,,3,,,,\r\n");
+}
+
+TEST(SetDiff, AnInconsistentSetIsNamed) {
+  TestSet broken = BuildSet(kNames, ThreeCars());
+  testing::PutU16(broken.carinfo, 8 + 8 * 1 + 4, 0xFFF0);  // car 2's colour block
+  const TestSet fine = BuildSet(kNames, ThreeCars());
+  for (const bool old_broken : {true, false}) {
+    SCOPED_TRACE(old_broken ? "old" : "new");
+    const testing::TestImages a(old_broken ? broken : fine), b(old_broken ? fine : broken);
+    const auto compared = SetDiff::Compare(a.set(), b.set());
+    const auto* failed = std::get_if<SetInconsistency>(&compared);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->old_set, old_broken);
+    EXPECT_EQ(SetFailure(failed->inconsistency, failed->old_set).message,
+              std::string("The carinfo file of the ") + (old_broken ? "old" : "new") +
+                  " set is inconsistent at car 2 of 3: the car's colour block lies outside the file. Nothing was "
+                  "written.");
+  }
+}
+
+TEST(SetDiff, NamesThatNeedEscapingInEveryForm) {
+  const std::vector<std::string> names = {"<b>\"&'", "a,b"};
+  const std::vector<TestCar> old_cars = {{1, {{0, 0, 0}}, false, "<x> & \"y\""}};
+  std::vector<TestCar> new_cars = old_cars;
+  new_cars[0].colours[0].name_index = 1;
+  new_cars[0].name = "\x01\x80";
+  const TestSet old_set = BuildSet(names, old_cars), new_set = BuildSet(names, new_cars);
+  const std::string page = Compare(old_set, new_set, DocumentKind::Html).text;
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("<x>"), std::string::npos);
+  EXPECT_NE(page.find("&lt;b&gt;&quot;&amp;&#39;"), std::string::npos);
+  EXPECT_NE(page.find("The name was &lt;x&gt; &amp; &quot;y&quot;."), std::string::npos);
+  EXPECT_NE(page.find("\xEF\xBF\xBD\xE2\x82\xAC"), std::string::npos);  // a control shown as U+FFFD, then the euro
+  const std::string json = Compare(old_set, new_set, DocumentKind::Json).text;
+  EXPECT_NE(json.find("\"name\": \"\\u0001\xE2\x82\xAC\""), std::string::npos);
+  EXPECT_NE(json.find("\"name\": \"<b>\\\"&'\""), std::string::npos);
+  const std::string csv = Compare(old_set, new_set, DocumentKind::Csv).text;
+  EXPECT_NE(csv.find(",colour_name,\"<b>\"\"&'\",\"a,b\"\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace carcolor
