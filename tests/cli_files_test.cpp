@@ -291,6 +291,47 @@ TEST(CarcolorReportFiles, FileSystemsThatCannotLockAreReadAndWrittenWithoutTheLo
   EXPECT_EQ(failed.err, inputs[0] + " - File Open Error: Input/output error\n");
 }
 
+TEST(CarcolorReportFiles, WhatTheSystemRefusesOnTheWaySaysWhy) {
+  if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+  TempDir dir;
+  const auto inputs = CopySample(dir);
+  const std::string output = dir / "colors.txt";
+  struct Case {
+    const char* why;
+    std::vector<std::string> strace;
+    std::string message;
+    bool earlier_kept;
+  } const cases[] = {
+      {"an input that cannot be read",
+       {"-P", inputs[1], "-e", "trace=read", "-e", "inject=read:error=EIO"},
+       inputs[1] + " - File Read Error",
+       true},
+      {"an output that cannot be emptied",
+       {"-P", output, "-e", "trace=ftruncate", "-e", "inject=ftruncate:error=EIO"},
+       output + " - File Create Error: Input/output error",
+       true},
+      // A write that takes nothing and says nothing: stopped, not retried.
+      {"a write that takes nothing",
+       {"-P", output, "-e", "trace=write", "-e", "inject=write:retval=0"},
+       output + " - File Write Error",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteFile(output, std::string("an earlier report"));
+    const auto result = RunProcess(
+        {"/usr/bin/timeout", "60",        kStrace,     "-f",        "-qq", "-o",  "/dev/null", c.strace[0], c.strace[1],
+         c.strace[2],        c.strace[3], c.strace[4], c.strace[5], "--",  kTool, "-o",        output,      inputs[0],
+         inputs[1],          inputs[2]},
+        TracedEnvironment());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, c.message + "\n");
+    if (c.earlier_kept) {
+      EXPECT_EQ(ReadFile(output), "an earlier report");
+    }
+  }
+}
+
 TEST(CarcolorReportFiles, AFailedCloseIsAFailedWrite) {
   if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
   TempDir dir;

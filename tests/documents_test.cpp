@@ -272,7 +272,10 @@ TEST(Html, FileNamesInEveryWidthOfUtf8AndWhatIsNotUtf8) {
       {"\xE0\x80\xAF", replacement + replacement + replacement},                    // overlong in three bytes
       {"\xED\xA0\x80z", replacement + replacement + replacement + "z"},             // a surrogate
       {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},  // past U+10FFFF
-      {"\xE0\xA4", replacement},                                                    // cut short
+      {"\xF5\x80\x80\x80", replacement + replacement + replacement + replacement},  // no lead of four
+      {"\xC2\xA9 \xC3\x80\xDF\xBF", "\xC2\xA9 \xC3\x80\xDF\xBF"},  // two bytes: the first, one with 80, the last
+      {"\xC1\xBF", replacement + replacement},                     // overlong in two bytes
+      {"\xE0\xA4", replacement},                                   // cut short
       {"a<b>&\"'", "a&lt;b&gt;&amp;&quot;&#39;"},
       {"tab\there", "tab" + replacement + "here"},
   };

@@ -115,6 +115,20 @@ TEST(LoadInputFile, EachFailureOnRealFilesWithItsMessage) {
   }
 }
 
+TEST(LoadInputFile, TheLargestFileLoadsWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator refuses a block of 2 GiB";
+#endif
+  TempDir dir;
+  WriteFile(dir / "largest", std::string("CAR"));
+  ASSERT_EQ(::truncate((dir / "largest").c_str(), off_t{0x7FFFFFFF}), 0);  // sparse: zeros after the signature
+  const InputFile loaded = LoadInputFile(dir / "largest", InputKind::CarInfo, "largest");
+  ASSERT_TRUE(loaded.ok()) << loaded.message;
+  EXPECT_EQ(loaded.image->file_size(), 0x7FFFFFFF);
+  EXPECT_EQ(loaded.image->view().reader().U8(0x7FFFFFFE), 0);
+  EXPECT_EQ(loaded.image->view().reader().U8(2), 'R');
+}
+
 TEST(LoadInputFile, StreamsAreReadAsTheyCome) {
   TempDir dir;
   const std::string fifo = dir / "fifo";

@@ -29,6 +29,24 @@ TEST(Image, AllocatedImageHasItsTerminatorBeforeTheRead) {
   EXPECT_FALSE(Image::Allocate(-1));
 }
 
+TEST(Image, TruncatedItKeepsItsFirstBytesAndTheirTerminator) {
+  std::optional<Image> image = Image::Copy(std::vector<std::uint8_t>{1, 2, 3, 4});
+  ASSERT_TRUE(image);
+  image->Truncate(9);  // no longer than it is
+  image->Truncate(-1);
+  EXPECT_EQ(image->file_size(), 4);
+  EXPECT_EQ(image->view().reader().U8(3), 4);
+  image->Truncate(2);
+  EXPECT_EQ(image->file_size(), 2);
+  EXPECT_EQ(image->view().reader().size(), 3);
+  EXPECT_EQ(image->view().reader().U8(1), 2);
+  EXPECT_EQ(image->view().reader().U8(2), 0);
+  Image moved = std::move(*image);
+  image->Truncate(0);  // NOLINT(bugprone-use-after-move): what is moved from is an empty file
+  EXPECT_EQ(image->file_size(), 0);
+  EXPECT_EQ(moved.file_size(), 2);
+}
+
 TEST(Image, EmptyViewsAreAnEmptyFileWithItsTerminator) {
   const ImageView empty;
   EXPECT_EQ(empty.file_size(), 0);

@@ -38,15 +38,8 @@ void DocumentOutput::Grow(std::size_t size) {
 
 DocumentOutput& DocumentOutput::operator<<(std::int64_t number) {
   char digits[20];
-  std::size_t size = 0;
-  const bool negative = number < 0;
-  // Counted in the negative, where every 64-bit value has room.
-  for (std::int64_t rest = negative ? number : -number; rest != 0 || size == 0; rest /= 10)
-    digits[size++] = static_cast<char>('0' - rest % 10);
-  char* out = Extend(size + (negative ? 1 : 0));
-  if (negative) *out++ = '-';
-  for (std::size_t i = 0; i < size; ++i) out[i] = digits[size - 1 - i];
-  return *this;
+  return *this << std::string_view(
+             digits, static_cast<std::size_t>(PutDecimal(digits, static_cast<std::uint64_t>(number)) - digits));
 }
 
 std::string_view NameForms::Make(const CarWalk& walk, std::uint16_t index) {
@@ -103,7 +96,6 @@ DocumentEnd WriteDocument(const CarSet& set, DocumentKind kind, OutputSink& sink
   });
   end.written = output.written;
   end.memory_ran_out = output.memory_ran_out;
-  if (output.memory_ran_out) end.walk.stopped = true;
   return end;
 }
 

@@ -45,7 +45,8 @@ class DocumentOutput {
     if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
     return *this;
   }
-  // In decimal.
+  // In decimal: the documents' numbers are counts and indices, none
+  // negative.
   DocumentOutput& operator<<(std::int64_t number);
   DocumentOutput& operator<<(unsigned number) { return *this << static_cast<std::int64_t>(number); }
 
@@ -65,11 +66,6 @@ class DocumentOutput {
     char* flush_at;  // where a piece that ends there goes out
 
     std::size_t room() const { return static_cast<std::size_t>(end - at); }
-    char* Put(std::size_t size) {
-      char* out = at;
-      at += size;
-      return out;
-    }
   };
   Cursor Take() {
     char* buffer = buffer_.data();
