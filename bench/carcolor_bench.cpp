@@ -56,17 +56,21 @@ constexpr Format kFormats[] = {{DocumentKind::Text, "text", 1.2},
                                {DocumentKind::Json, "json", 2.0},
                                {DocumentKind::Html, "html", 2.0}};
 
-constexpr double kLoadTarget = 1.05;  // a load against a bare read into fresh memory
-constexpr double kLineTarget = 5e-9;  // seconds a colour line, in the process
-constexpr double kMemoryTarget = 4;   // MiB above the inputs, at most
+constexpr double kLoadTarget = 1.05;     // a load against a bare read into fresh memory
+constexpr double kLineTarget = 5e-9;     // seconds a colour line, in the process
+constexpr double kMemoryTarget = 4;      // MiB above the inputs, at most
+constexpr double kDiffTarget = 0.5;      // carcolor-diff against two text reports, at most
+constexpr double kDiffMemoryTarget = 8;  // MiB above both sets' inputs, at most
 
 struct Fixture {
   std::string tool = CARCOLOR_REPORT_BINARY;
+  std::string diff_tool = CARCOLOR_DIFF_BINARY;
   std::string lines_against;  // another build's lines module
   int rounds = 15;
   std::filesystem::path dir;
   std::string text_path, data_path, info_path, big_path, out_path;
-  std::size_t input_bytes = 0;
+  std::string new_text_path, new_data_path, new_info_path;  // the large set as a new release might change it
+  std::size_t input_bytes = 0, new_input_bytes = 0;
   carcolor::InputFile text, data, info;
   std::string report;                         // the text report, as the tool writes it
   std::map<DocumentKind, std::size_t> sizes;  // of each format's bytes
@@ -283,8 +287,9 @@ std::pair<double, double> LinesAgainstCopy(const Fixture& f) {
 // held there by this process as its tracer: the rusage figure would count
 // the pages the child shares with this process until it runs the tool.
 
-// Runs `argv` to its end, its standard output into `stdout_path` if given.
-void Run(const std::vector<std::string>& argv, const std::string& stdout_path) {
+// Runs `argv` to its end, its standard output into `stdout_path` if given;
+// it is to exit with `status`.
+void Run(const std::vector<std::string>& argv, const std::string& stdout_path, int expected_status = 0) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -297,7 +302,7 @@ void Run(const std::vector<std::string>& argv, const std::string& stdout_path) {
   int status = 0;
   if (spawned == 0) ::waitpid(child, &status, 0);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(argv[0] + " failed");
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != expected_status) Fail(argv[0] + " failed");
 }
 
 std::vector<std::string> ToolCommand(const Fixture& f, const Format& format) {
@@ -316,8 +321,33 @@ std::pair<double, double> ToolAgainstCat(const Fixture& f, const Format& format)
   return seconds;
 }
 
-long PeakResidentOfTool(const Fixture& f, const Format& format) {
-  const std::vector<std::string> command = ToolCommand(f, format);
+std::vector<std::string> DiffCommand(const Fixture& f, const Format& format) {
+  return {f.diff_tool,     "-f",
+          format.name,     "-o",
+          f.out_path,      f.text_path,
+          f.data_path,     f.info_path,
+          f.new_text_path, f.new_data_path,
+          f.new_info_path};
+}
+
+// 8. carcolor-diff of the large set and its changed copy against the tool
+// writing the text report of each, in turn.
+std::pair<double, double> DiffAgainstReports(const Fixture& f, const Format& format) {
+  const std::vector<std::string> diff = DiffCommand(f, format);
+  const std::vector<std::string> old_report = {f.tool, "-o", f.out_path, f.text_path, f.data_path, f.info_path};
+  const std::vector<std::string> new_report = {f.tool,          "-o",           f.out_path, f.new_text_path,
+                                               f.new_data_path, f.new_info_path};
+  const auto reports = [&] {
+    Run(old_report, "");
+    Run(new_report, "");
+  };
+  Run(diff, "", 1);
+  reports();
+  return InTurn(
+      f.rounds, [&] { Run(diff, "", 1); }, reports);
+}
+
+long PeakResident(const std::vector<std::string>& command, int expected_status) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
@@ -342,7 +372,7 @@ long PeakResidentOfTool(const Fixture& f, const Format& format) {
     }
     ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak < 0) Fail("carcolor-report failed on the large set");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status || peak < 0) Fail(command[0] + " failed");
   return peak;
 }
 
@@ -361,6 +391,14 @@ void SetUpLargeSet(Fixture& f) {
   WriteBytes(f.data_path, set.colordata.data(), set.colordata.size());
   WriteBytes(f.info_path, set.carinfo.data(), set.carinfo.size());
   f.input_bytes = set.colortext.size() + set.colordata.size() + set.carinfo.size();
+  f.new_text_path = (f.dir / "new.cclatain").string();
+  f.new_data_path = (f.dir / "new.carcolor").string();
+  f.new_info_path = (f.dir / "new.carinfo").string();
+  const auto changed = carcolor::testing::ChangeLargeSet(set, {});
+  WriteBytes(f.new_text_path, changed.colortext.data(), changed.colortext.size());
+  WriteBytes(f.new_data_path, changed.colordata.data(), changed.colordata.size());
+  WriteBytes(f.new_info_path, changed.carinfo.data(), changed.carinfo.size());
+  f.new_input_bytes = changed.colortext.size() + changed.colordata.size() + changed.carinfo.size();
   f.text = carcolor::LoadInputFile(f.text_path, carcolor::InputKind::ColorText, f.text_path);
   f.data = carcolor::LoadInputFile(f.data_path, carcolor::InputKind::ColorData, f.data_path);
   f.info = carcolor::LoadInputFile(f.info_path, carcolor::InputKind::CarInfo, f.info_path);
@@ -472,10 +510,14 @@ void ReadOptions(Fixture& f, int argc, char** argv) {
       f.lines_against = std::string(arg.substr(16));
     } else if (arg.starts_with("--tool=")) {
       f.tool = std::string(arg.substr(7));
+    } else if (arg.starts_with("--diff=")) {
+      f.diff_tool = std::string(arg.substr(7));
     } else if (arg.starts_with("--rounds=") && std::atoi(arg.substr(9).data()) > 0) {
       f.rounds = std::atoi(arg.substr(9).data());
     } else {
-      Fail("usage: carcolor_bench [--tool=PATH | --lines-against=MODULE] [--rounds=N] | --write-large-set=DIR");
+      Fail(
+          "usage: carcolor_bench [--tool=PATH] [--diff=PATH] | --lines-against=MODULE] [--rounds=N] | "
+          "--write-large-set=DIR");
     }
   }
 }
@@ -501,9 +543,15 @@ int main(int argc, char** argv) {
   // processes that come next get it back one fault at a time.
   std::map<DocumentKind, std::pair<double, double>> process_seconds;
   std::map<DocumentKind, long> peaks;
+  std::map<DocumentKind, std::pair<double, double>> diff_seconds;
+  std::map<DocumentKind, long> diff_peaks;
   for (const Format& format : kFormats) {
-    peaks[format.kind] = PeakResidentOfTool(f, format);
+    peaks[format.kind] = PeakResident(ToolCommand(f, format), 0);
     process_seconds[format.kind] = ToolAgainstCat(f, format);
+  }
+  for (const Format& format : kFormats) {
+    diff_peaks[format.kind] = PeakResident(DiffCommand(f, format), 1);
+    diff_seconds[format.kind] = DiffAgainstReports(f, format);
   }
   SetUpBigFile(f);
   const auto [load_seconds, fresh_read_seconds] = LoadAgainstFreshRead(f);
@@ -558,6 +606,19 @@ int main(int argc, char** argv) {
     row("6. " + std::string(each.name) + ", the tool's peak resident memory vs its inputs", format("%.2fMiB", peak_mib),
         format("%.2fMiB", inputs_mib), format("%+.2fMiB", peak_mib - inputs_mib), format("+%.0fMiB", kMemoryTarget),
         peak_mib <= inputs_mib + kMemoryTarget);
+  }
+  for (const Format& each : kFormats) {
+    const auto [diff, reports] = diff_seconds[each.kind];
+    row("8. " + std::string(each.name) + ", carcolor-diff vs the text reports of both sets",
+        format("%.2fms", diff * 1e3), format("%.2fms", reports * 1e3), format("%.3f", diff / reports),
+        format("%.2f", kDiffTarget), diff / reports <= kDiffTarget);
+  }
+  const double both_mib = static_cast<double>(f.input_bytes + f.new_input_bytes) / (1 << 20);
+  for (const Format& each : kFormats) {
+    const double peak_mib = static_cast<double>(diff_peaks[each.kind]) / (1 << 20);
+    row("8. " + std::string(each.name) + ", carcolor-diff's peak memory vs both sets' inputs",
+        format("%.2fMiB", peak_mib), format("%.2fMiB", both_mib), format("%+.2fMiB", peak_mib - both_mib),
+        format("+%.0fMiB", kDiffMemoryTarget), peak_mib <= both_mib + kDiffMemoryTarget);
   }
   std::printf(all_met ? "\nEvery target met.\n" : "\nA target was MISSED.\n");
   return all_met ? 0 : 1;

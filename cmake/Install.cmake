@@ -21,12 +21,12 @@ math(EXPR day "${day}")  # without the leading zero
 set(CARCOLOR_MANUAL_DATE "${month} ${day}, ${year}")
 
 set(manual_pages)
-foreach(page carcolor carcolor-report)
+foreach(page carcolor carcolor-report carcolor-diff)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${page}.1.in ${PROJECT_BINARY_DIR}/man/man1/${page}.1 @ONLY)
   list(APPEND manual_pages ${PROJECT_BINARY_DIR}/man/man1/${page}.1)
 endforeach()
 
-install(TARGETS carcolor-report RUNTIME DESTINATION .)
+install(TARGETS carcolor-report carcolor-diff RUNTIME DESTINATION .)
 if(TARGET carcolor)
   install(TARGETS carcolor RUNTIME DESTINATION .)
 endif()

@@ -4,14 +4,14 @@ terminal shows it, holding every phrase it must word for word and none it
 must not; --help listing the same options and exit statuses as the manual
 page; every relative link of the Markdown files leading to a file.
 
-  docs_test.py SOURCE_DIR MAN_DIR CARCOLOR_REPORT VERSION
+  docs_test.py SOURCE_DIR MAN_DIR CARCOLOR_REPORT CARCOLOR_DIFF VERSION
 """
 import re
 import subprocess
 import sys
 from pathlib import Path
 
-source, man, tool, version = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3], sys.argv[4]
+source, man, report, diff, version = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 failures = []
 
 
@@ -48,6 +48,14 @@ PAGES = {
                              "-h, --help", "--version", f"carcolor {version}"],
         "lacks": ["Debian", "foldercolors.txt", "without sharing", "$ carcolor-report -f html -o colors.html set.cclatain set.carcolor \\"],
     },
+    "carcolor-diff.1": {
+        "holds": [" - File Open Error", " - Unknown File Type", "Memory allocation Error", "patience sorting",
+                  "old_index", "new_index", "colour_index", "cars_added", "colours_removed", "bit 15",
+                  "is the old carinfo input file; nothing was written", "of the new set is inconsistent",
+                  "-o file, --output=file", "-f format, --format=format", "-h, --help", "--version",
+                  f"carcolor {version}"],
+        "lacks": ["Debian"],
+    },
 }
 # What mandoc's checker says of the pages, warnings and above.
 lint = subprocess.run(["mandoc", "-T", "lint", "-W", "warning"] + [str(man / name) for name in PAGES],
@@ -74,24 +82,25 @@ def options_in(lines):
     return {option for line in lines for option in re.findall(r"(?<![\w-])--?[a-z][a-z-]*", line)}
 
 
-# What --help lists against what the manual page lists.
-help_text = subprocess.run([tool, "--help"], check=True, capture_output=True, text=True).stdout
-help_options = options_in(line for line in help_text.splitlines() if re.match(r"^ {2,6}-", line))
-page = texts["carcolor-report.1"]
-page_options = options_in(line for line in section(page, "DESCRIPTION").splitlines() if re.match(r"^ {5}-", line))
-check(help_options == page_options and help_options,
-      f"--help lists the options {sorted(help_options)}, the manual page {sorted(page_options)}")
+# What each tool's --help lists against what its manual page lists.
+CAUSES = r"output is one of the inputs|inconsistent|could not be read|complete|command line|the same|differ"
+for tool, name in ((report, "carcolor-report.1"), (diff, "carcolor-diff.1")):
+    help_text = subprocess.run([tool, "--help"], check=True, capture_output=True, text=True).stdout
+    help_options = options_in(line for line in help_text.splitlines() if re.match(r"^ {2,6}-", line))
+    page = texts[name]
+    page_options = options_in(line for line in section(page, "DESCRIPTION").splitlines() if re.match(r"^ {5}-", line))
+    check(help_options == page_options and help_options,
+          f"{name}: --help lists the options {sorted(help_options)}, the manual page {sorted(page_options)}")
 
-help_statuses = dict(re.findall(r"^  (\d)  (.*(?:\n     .*)*)", help_text.split("Exit status:")[1], re.M))
-page_statuses = dict(re.findall(r"^ {5}(\d) +(.*(?:\n {5,}\S.*)*)", section(page, "EXIT STATUS"), re.M))
-check(set(help_statuses) == set(page_statuses) == {"0", "1", "2"},
-      f"--help gives the exit statuses {sorted(help_statuses)}, the manual page {sorted(page_statuses)}")
-for status, words in help_statuses.items():
-    # The same causes, in the short form and the long one.
-    for cause in re.findall(r"output is one of the inputs|inconsistent|could not be read|complete|command line",
-                            words):
-        check(cause in " ".join(page_statuses.get(status, "").split()),
-              f"exit status {status}: --help gives {cause!r}, the manual page does not")
+    help_statuses = dict(re.findall(r"^  (\d)  (.*(?:\n     .*)*)", help_text.split("Exit status:")[1], re.M))
+    page_statuses = dict(re.findall(r"^ {5}(\d) +(.*(?:\n {5,}\S.*)*)", section(page, "EXIT STATUS"), re.M))
+    check(set(help_statuses) == set(page_statuses) == {"0", "1", "2"},
+          f"{name}: --help gives the exit statuses {sorted(help_statuses)}, the manual page {sorted(page_statuses)}")
+    for status, words in help_statuses.items():
+        # The same causes, in the short form and the long one.
+        for cause in re.findall(CAUSES, " ".join(words.split())):
+            check(cause in " ".join(page_statuses.get(status, "").split()),
+                  f"{name}: exit status {status}: --help gives {cause!r}, the manual page does not")
 
 # Every relative link of the Markdown files leads to a file of the tree.
 tracked = subprocess.run(["git", "ls-files", "*.md"], cwd=source, check=True, capture_output=True, text=True)

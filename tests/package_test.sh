@@ -23,12 +23,12 @@ linux="$work/carcolor-$version"
 mkdir "$work/windows"
 unzip -q "$windows_archive" -d "$work/windows"
 windows="$work/windows"
-for file in carcolor carcolor-report carcolor.html README.md carcolor.png carcolor.desktop man/man1/carcolor.1 \
-  man/man1/carcolor-report.1 examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo \
+for file in carcolor carcolor-report carcolor-diff carcolor.html README.md carcolor.png carcolor.desktop \
+  man/man1/carcolor.1 man/man1/carcolor-report.1 man/man1/carcolor-diff.1 examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo \
   examples/sample-colors.txt; do
   [ -f "$linux/$file" ] || fail "the Linux archive has no $file"
 done
-for file in carcolor.exe carcolor-report.exe carcolor.html README.txt examples/sample.cclatain examples/sample.carcolor \
+for file in carcolor.exe carcolor-report.exe carcolor-diff.exe carcolor.html README.txt examples/sample.cclatain examples/sample.carcolor \
   examples/sample.carinfo examples/sample-colors.txt; do
   [ -f "$windows/$file" ] || fail "the Windows archive has no $file"
 done
@@ -47,7 +47,8 @@ readme=$(tr -d '\r' <"$windows/README.txt" | tr -s ' \n' '  ')
 for phrase in "Windows 10 or later, 64-bit" 'C:\Program Files' "inside the zip" "Pick textfile" "*.cclatain" \
   "CCOL00" "without asking" 'carcolor-report.exe -f csv -o colors.csv examples\sample.cclatain' \
   "65001: Unicode (UTF-8)" "LibreOffice Calc" "carcolor.html" "No such file or directory" \
-  "the program folder's colors.txt" "carcolor $version"; do
+  "the program folder's colors.txt" "carcolor $version" "carcolor-diff.exe -f html -o changes.html" \
+  "CARCOLOR-DIFF(1)" "patience sorting"; do
   grep -q -F -- "$phrase" <<<"$readme" || fail "README.txt does not say: $phrase"
 done
 for phrase in "Debian" "foldercolors.txt" '$ carcolor-report' "Unpack the folder"; do
@@ -65,11 +66,20 @@ cmp "$work/out" "$sample_report" || fail "the Linux carcolor-report's sample rep
 cmp "$work/out" "$sample_report" || fail "the Windows carcolor-report's sample report"
 [ "$(wine "$windows/carcolor-report.exe" --version | tr -d '\r')" = "carcolor-report $version" ] ||
   fail "the Windows version"
-echo "ok: carcolor-report from each archive writes the sample report and says its version"
+samples=("$linux/examples/sample.cclatain" "$linux/examples/sample.carcolor" "$linux/examples/sample.carinfo")
+status=0
+"$linux/carcolor-diff" "${samples[@]}" "${samples[@]}" >"$work/out" || status=$?
+[ "$status" -eq 0 ] && [ "$(tr -d '\r' <"$work/out")" = "cars: 0 added, 0 removed, 0 changed, 0 moved; colours: 0 changed, \
+0 added, 0 removed" ] || fail "the Linux carcolor-diff of the sample with itself: status $status"
+(cd "$windows/examples" && wine "$windows/carcolor-diff.exe" sample.cclatain sample.carcolor sample.carinfo \
+  sample.cclatain sample.carcolor sample.carinfo) >"$work/windows-out" || fail "the Windows carcolor-diff"
+cmp "$work/out" "$work/windows-out" || fail "the Windows carcolor-diff's output"
+[ "$("$linux/carcolor-diff" --version)" = "carcolor-diff $version" ] || fail "the Linux carcolor-diff's version"
+echo "ok: carcolor-report and carcolor-diff from each archive write the sample's documents and say their version"
 
 # No DLL beside the exes: each imports only what every Windows has.
 ! find "$windows" -iname '*.dll' | grep -q . || fail "a DLL in the Windows archive"
-for exe in carcolor.exe carcolor-report.exe; do
+for exe in carcolor.exe carcolor-report.exe carcolor-diff.exe; do
   imports=$(python3 -c '
 import struct, sys
 data = open(sys.argv[1], "rb").read()
@@ -100,7 +110,8 @@ echo "ok: the Windows exes import only system DLLs"
 # The desktop entry, as shipped, and the manual pages, each finding the
 # other that it refers to beside it.
 desktop-file-validate "$linux/carcolor.desktop" || fail "the desktop entry"
-(cd "$linux/man/man1" && mandoc -T lint -W warning carcolor.1 carcolor-report.1) || fail "the manual pages"
+(cd "$linux/man/man1" && mandoc -T lint -W warning carcolor.1 carcolor-report.1 carcolor-diff.1) ||
+  fail "the manual pages"
 grep -q "carcolor $version" "$linux/man/man1/carcolor-report.1" || fail "the manual page's version"
 echo "ok: the desktop entry and the manual pages pass their checkers"
 

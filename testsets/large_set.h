@@ -83,4 +83,19 @@ inline TestSet BuildLargeSet(const LargeSetSize& size) {
   return set;
 }
 
+// The large set changed as a new release of it might be: ten cars given
+// other identifiers (so ten removed and ten added, among the cars whose
+// records hold no colour of the last car) and one colour in a hundred of the
+// last car carrying the next colour name.
+inline TestSet ChangeLargeSet(TestSet set, const LargeSetSize& size) {
+  for (std::size_t k = 0; k < 10; ++k) {
+    const std::size_t record = 8 + 8 * (300 + 700 * k);
+    PutU16(set.carinfo, record + 2, static_cast<std::uint16_t>(0xC000 + k));
+  }
+  const std::size_t list_start = 8 + 2 * size.cars;
+  for (std::size_t j = 0; j < size.last_car_colours; j += 100)
+    PutU16(set.colordata, list_start + 2 * j, static_cast<std::uint16_t>((j * 7 + 1) % size.colour_names));
+  return set;
+}
+
 }  // namespace carcolor::testing
