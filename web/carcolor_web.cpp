@@ -1,14 +1,17 @@
 // carcolor for the web page: the core's inputs and documents over the bytes
-// the page hands it, each document handed back in pieces as it is written.
-// The page calls these from a worker, one at a time; every call sets the
-// message, empty when it went well.
+// the page hands it, each document handed back in pieces as it is written:
+// the report of a set, and what changed between it and another set. The
+// page calls these from a worker, one at a time; every call sets the message,
+// empty when it went well.
 #include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "core/diff_document.h"
 #include "core/document.h"
 #include "core/input.h"
+#include "core/outcome.h"
 
 // The page's end of a document being written: takes each piece.
 extern "C" __attribute__((import_module("carcolor"), import_name("output"))) void PageOutput(const void* bytes,
@@ -16,8 +19,8 @@ extern "C" __attribute__((import_module("carcolor"), import_name("output"))) voi
 
 namespace {
 
-constexpr std::array kInputs = {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData,
-                                carcolor::InputKind::CarInfo};
+constexpr std::array kKinds = {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData,
+                               carcolor::InputKind::CarInfo};
 constexpr std::array kDocuments = {carcolor::DocumentKind::Text, carcolor::DocumentKind::Html,
                                    carcolor::DocumentKind::Csv, carcolor::DocumentKind::Json};
 
@@ -29,7 +32,8 @@ struct Loaded {
   carcolor::Image image;
   std::string name;
 };
-std::array<std::optional<Loaded>, 3> loaded;
+// The set (0 to 2) and the other set it is compared with (3 to 5).
+std::array<std::optional<Loaded>, 6> loaded;
 std::optional<carcolor::Image> arriving;  // the bytes of the next load
 std::string message;
 
@@ -92,30 +96,50 @@ __attribute__((export_name("carcolor_arriving"))) std::uint8_t* Arriving(std::si
 }
 
 // Loads the bytes put where carcolor_arriving said, the file `name`, as
-// input `input` (0 colortext, 1 colordata, 2 carinfo), as the window loads a
-// file. 0 when it is loaded; otherwise the input keeps what it had.
+// input `input` (0 colortext, 1 colordata, 2 carinfo; 3 to 5 the same of the
+// other set), as the window loads a file. 0 when it is loaded; otherwise the
+// input keeps what it had.
 __attribute__((export_name("carcolor_load"))) int Load(int input, const char* name, std::size_t name_size) {
-  if (input < 0 || input > 2) return Refused("there is no input " + std::to_string(input));
+  if (input < 0 || input > 5) return Refused("there is no input " + std::to_string(input));
   if (!arriving) return Refused("no bytes were put in place to load");
   std::string file_name(name, name_size);
   carcolor::Input result =
-      carcolor::CheckInput(kInputs[static_cast<std::size_t>(input)], file_name, *std::move(arriving));
+      carcolor::CheckInput(kKinds[static_cast<std::size_t>(input) % 3], file_name, *std::move(arriving));
   arriving.reset();
   if (result.ok()) loaded[static_cast<std::size_t>(input)] = Loaded{std::move(*result.image), std::move(file_name)};
   return Said(result);
 }
 
-// Writes the document of the three inputs, 0 text, 1 html, 2 csv or 3 json,
-// to the page piece by piece, as the tool writes it with -o `name`. 0 when
-// it is whole; otherwise the message says why and what it holds.
-__attribute__((export_name("carcolor_write"))) int Write(int format, const char* name, std::size_t name_size) {
+// Writes the document of the set, 0 text, 1 html, 2 csv or 3 json, to the
+// page piece by piece, as the tool writes it with -o `name`: its report
+// (`comparison` 0), as carcolor-report does, or what changed from it to the
+// other set (1), as carcolor-diff does. 0 when it is whole; otherwise the
+// message says why and, for a report, what it holds.
+__attribute__((export_name("carcolor_write"))) int Write(int format, const char* name, std::size_t name_size,
+                                                         int comparison) {
   if (format < 0 || format > 3) return Refused("there is no document " + std::to_string(format));
-  if (!loaded[0] || !loaded[1] || !loaded[2]) return Refused("the three inputs are not all loaded");
+  const std::size_t inputs = comparison != 0 ? 6 : 3;
+  for (std::size_t i = 0; i < inputs; ++i)
+    if (!loaded[i]) return Refused("the inputs are not all loaded");
   const carcolor::DocumentKind kind = kDocuments[static_cast<std::size_t>(format)];
-  const carcolor::CarSet set{loaded[0]->image.view(), loaded[1]->image.view(), loaded[2]->image.view()};
+  const auto set = [](std::size_t first) {
+    return carcolor::CarSet{loaded[first]->image.view(), loaded[first + 1]->image.view(),
+                            loaded[first + 2]->image.view()};
+  };
+  const auto names = [](std::size_t first) {
+    return carcolor::InputNames{loaded[first]->name, loaded[first + 1]->name, loaded[first + 2]->name};
+  };
   PageSink sink;
-  const carcolor::DocumentEnd end =
-      carcolor::WriteDocument(set, kind, sink, {loaded[0]->name, loaded[1]->name, loaded[2]->name});
+  if (comparison != 0) {
+    auto compared = carcolor::SetDiff::Compare(set(0), set(3));
+    if (const auto* inconsistency = std::get_if<carcolor::SetInconsistency>(&compared))
+      return Said(carcolor::SetFailure(inconsistency->inconsistency, inconsistency->old_set));
+    carcolor::WriteDiffDocument(std::get<carcolor::SetDiff>(compared), kind, sink,
+                                {names(0), names(3), names(0), names(3)});
+    message.clear();
+    return 0;
+  }
+  const carcolor::DocumentEnd end = carcolor::WriteDocument(set(0), kind, sink, names(0));
   if (end.walk.inconsistency)
     return Said(
         carcolor::DataFailure(*end.walk.inconsistency, std::string_view(name, name_size), kind, end.walk.cars_visited));

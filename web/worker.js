@@ -1,9 +1,14 @@
 // The page's worker: runs the carcolor module, off the page's own thread.
-// It takes one request at a time and answers each with its id.
+// It takes one request at a time and answers each with its id. A document
+// goes to the page as it is written, in parts: a part as one large message
+// would hold up the page's thread while an engine copies it.
 "use strict";
 
-let module = null;      // the module's exports, once started
-let pieces = [];        // of the document being written
+// What a part of a document gathers before it goes to the page.
+const PART_BYTES = 8 << 20;
+
+let module = null;  // the module's exports, once started
+let output = null;  // the document being written: its pieces and where they go
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -26,10 +31,27 @@ function message() {
   return decoder.decode(bytesAt(module.carcolor_message(), module.carcolor_message_size()));
 }
 
+// Hands the pieces gathered so far to the page as one part.
+function sendPart() {
+  if (output.pieces.length === 0) return;
+  postMessage({ id: output.id, part: new Blob(output.pieces) });
+  output.size += output.gathered;
+  output.pieces = [];
+  output.gathered = 0;
+}
+
 const requests = {
   async start({ base64 }) {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const imports = { carcolor: { output: (at, size) => pieces.push(bytesAt(at, size).slice()) } };
+    const imports = {
+      carcolor: {
+        output: (at, size) => {
+          output.pieces.push(bytesAt(at, size).slice());
+          output.gathered += size;
+          if (output.gathered >= PART_BYTES) sendPart();
+        },
+      },
+    };
     const { instance } = await WebAssembly.instantiate(bytes, imports);
     module = instance.exports;
     module._initialize();
@@ -50,13 +72,17 @@ const requests = {
     return { ok: status === 0, message: message() };
   },
 
-  write({ format, name, type }) {
-    pieces = [];
+  // A document of the set (`comparison` false) or of what changed from it
+  // to the other set, sent as parts before the answer.
+  write({ id, format, name, comparison }) {
+    output = { id, pieces: [], gathered: 0, size: 0 };
     const started = performance.now();
-    const status = withBytes(encoder.encode(name), (at, size) => module.carcolor_write(format, at, size));
-    const blob = new Blob(pieces, { type });
-    pieces = [];
-    return { ok: status === 0, message: message(), blob, milliseconds: performance.now() - started };
+    const status = withBytes(encoder.encode(name), (at, size) =>
+      module.carcolor_write(format, at, size, comparison ? 1 : 0));
+    sendPart();
+    const size = output.size;
+    output = null;
+    return { ok: status === 0, message: message(), size, milliseconds: performance.now() - started };
   },
 };
 
