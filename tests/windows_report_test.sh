@@ -55,36 +55,33 @@ fails_with 1 "The colordata file is inconsistent at car 1 of 2: the car's colour
 Standard output is empty." "$work/colortext" "$work/colordata" "$work/carinfo"
 echo "ok: open, create, type and data failures give their messages and the system's reason"
 
-# Two runs at once on the same inputs: readers share them. The colortext is
-# large enough (zeros, every name empty) that the second run opens it while
-# the first still reads it, which /proc shows.
-truncate -s 1500M "$work/big.cclatain"
-holders() {  # the runs of the tool that have the big file open (not the wine server)
+# Two runs at once on the same inputs: readers share them. The first run's
+# read of its colortext is held back for some seconds (strace), and the
+# second comes while the first has the file open.
+cp "${sample[0]}" "$work/shared.cclatain"
+holds_it() {  # whether a run of the tool has the shared file open (not the wine server)
   local fd process
   for fd in /proc/[0-9]*/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$work/big.cclatain" ] || continue
+    [ "$(readlink "$fd" 2>/dev/null)" = "$work/shared.cclatain" ] || continue
     process=${fd%/fd/*}
-    tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep -q carcolor-report && echo "$process"
-  done | sort -u | wc -l
+    tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep -q carcolor-report && return 0
+  done
+  return 1
 }
-wine "$tool" -o "$work/first.txt" "$work/big.cclatain" "${sample[1]}" "${sample[2]}" 2>"$work/first.err" &
+strace -f -qq -o /dev/null -P "$work/shared.cclatain" -e trace=read -e inject=read:delay_exit=4000000 \
+  wine "$tool" -o "$work/first.txt" "$work/shared.cclatain" "${sample[1]}" "${sample[2]}" 2>"$work/first.err" &
 first=$!
-for _ in $(seq 600); do [ "$(holders)" -ge 1 ] && break; sleep 0.01; done
-wine "$tool" -o "$work/second.txt" "$work/big.cclatain" "${sample[1]}" "${sample[2]}" 2>"$work/second.err" &
-second=$!
-both=0
-while kill -0 "$second" 2>/dev/null; do
-  [ "$(holders)" -ge 2 ] && both=1
-  sleep 0.01
-done
+for _ in $(seq 600); do holds_it && break; sleep 0.02; done
+holds_it || fail "the first run never opened its input"
 second_status=0 first_status=0
-wait "$second" || second_status=$?
+wine "$tool" -o "$work/second.txt" "$work/shared.cclatain" "${sample[1]}" "${sample[2]}" 2>"$work/second.err" ||
+  second_status=$?
+holds_it || fail "the first run let go of its input before the second was done: this test saw nothing"
 wait "$first" || first_status=$?
-[ "$first_status" -eq 0 ] || fail "the first of two runs at once: $(cat "$work/first.err")"
 [ "$second_status" -eq 0 ] || fail "the second of two runs at once: $(cat "$work/second.err")"
-cmp "$work/first.txt" "$work/second.txt" || fail "two runs at once wrote different reports"
-[ "$both" -eq 1 ] || fail "the two runs never had the input open at once: this test saw nothing"
-rm -f "$work/big.cclatain"
+[ "$first_status" -eq 0 ] || fail "the first of two runs at once: $(cat "$work/first.err")"
+cmp "$work/first.txt" "$source_dir/examples/sample-colors.txt" || fail "the first of two runs at once"
+cmp "$work/second.txt" "$source_dir/examples/sample-colors.txt" || fail "the second of two runs at once"
 echo "ok: two runs at once read the same input"
 
 # The command line behaves as on Linux.
