@@ -2,10 +2,11 @@
 # carcolor-report.exe under wine: byte for byte the output the Linux build is
 # tested against, the same messages and exit codes, any path a Windows user
 # can have, and the command line as on Linux.
-#   windows_report_test.sh CARCOLOR_REPORT_EXE SOURCE_DIR
+#   windows_report_test.sh CARCOLOR_REPORT_EXE SOURCE_DIR HOLD_FILE_EXE
 set -euo pipefail
 tool=$1
 source_dir=$2
+holder=$3
 export LANG=C.UTF-8  # wine passes the arguments on in the locale's encoding
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,34 +56,41 @@ fails_with 1 "The colordata file is inconsistent at car 1 of 2: the car's colour
 Standard output is empty." "$work/colortext" "$work/colordata" "$work/carinfo"
 echo "ok: open, create, type and data failures give their messages and the system's reason"
 
-# Two runs at once on the same inputs: readers share them. The first run's
-# read of its colortext is held back for some seconds (strace), and the
-# second comes while the first has the file open.
-cp "${sample[0]}" "$work/shared.cclatain"
-holds_it() {  # whether a run of the tool has the shared file open (not the wine server)
-  local fd process
-  for fd in /proc/[0-9]*/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$work/shared.cclatain" ] || continue
-    process=${fd%/fd/*}
-    tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep -q carcolor-report && return 0
-  done
-  return 1
+# Runs at once: while another run holds an input as the tool's routines
+# hold one, the tool reads it too; while one holds it as an output, for
+# writing, the tool is refused, and so is the holder's own output to another
+# run.
+held_while() {  # MODE FILE COMMAND...: COMMAND's status while FILE is held in MODE
+  local mode=$1 file=$2 status=0
+  shift 2
+  rm -f "$work/hold-in"
+  mkfifo "$work/hold-in"
+  wine "$holder" "$mode" "$file" <"$work/hold-in" >"$work/hold-out" 2>&1 &
+  local holding=$!
+  exec 3>"$work/hold-in"
+  for _ in $(seq 600); do grep -q held "$work/hold-out" 2>/dev/null && break; sleep 0.02; done
+  grep -q held "$work/hold-out" || fail "the holder never had $file: $(cat "$work/hold-out")"
+  "$@" || status=$?
+  exec 3>&-
+  wait "$holding" || fail "the holder ended badly: $(cat "$work/hold-out")"
+  return "$status"
 }
-strace -f -qq -o /dev/null -P "$work/shared.cclatain" -e trace=read -e inject=read:delay_exit=4000000 \
-  wine "$tool" -o "$work/first.txt" "$work/shared.cclatain" "${sample[1]}" "${sample[2]}" 2>"$work/first.err" &
-first=$!
-for _ in $(seq 600); do holds_it && break; sleep 0.02; done
-holds_it || fail "the first run never opened its input"
-second_status=0 first_status=0
-wine "$tool" -o "$work/second.txt" "$work/shared.cclatain" "${sample[1]}" "${sample[2]}" 2>"$work/second.err" ||
-  second_status=$?
-holds_it || fail "the first run let go of its input before the second was done: this test saw nothing"
-wait "$first" || first_status=$?
-[ "$second_status" -eq 0 ] || fail "the second of two runs at once: $(cat "$work/second.err")"
-[ "$first_status" -eq 0 ] || fail "the first of two runs at once: $(cat "$work/first.err")"
-cmp "$work/first.txt" "$source_dir/examples/sample-colors.txt" || fail "the first of two runs at once"
-cmp "$work/second.txt" "$source_dir/examples/sample-colors.txt" || fail "the second of two runs at once"
-echo "ok: two runs at once read the same input"
+cp "${sample[0]}" "$work/shared.cclatain"
+held_while read "$work/shared.cclatain" wine "$tool" -o "$work/shared.txt" "$work/shared.cclatain" "${sample[1]}" \
+  "${sample[2]}" || fail "an input another run reads could not be read"
+cmp "$work/shared.txt" "$source_dir/examples/sample-colors.txt" || fail "the report of an input another run reads"
+status=0
+held_while write "$work/shared.cclatain" wine "$tool" "$work/shared.cclatain" "${sample[1]}" "${sample[2]}" \
+  >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] && grep -q "^$work/shared.cclatain - File Open Error" "$work/err" ||
+  fail "an input another run writes: status $status, \"$(cat "$work/err")\""
+status=0
+held_while read "$work/shared.cclatain" wine "$tool" -o "$work/shared.cclatain" "${sample[@]}" \
+  >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] && grep -q "^$work/shared.cclatain - File Create Error" "$work/err" ||
+  fail "an output another run reads: status $status, \"$(cat "$work/err")\""
+cmp "$work/shared.cclatain" "${sample[0]}" || fail "the held file was written"
+echo "ok: runs at once share what they read and hold what they write"
 
 # The command line behaves as on Linux.
 try_help="Try 'carcolor-report --help' for more information."
