@@ -1,13 +1,16 @@
 // Two arbitrary sets compared. Input: five little-endian 16-bit lengths (the
 // first five files), then the six files one after the other: old colortext,
 // colordata, carinfo, new colortext, colordata, carinfo. A set compared with
-// itself is the same; two sets that walk give a text of marked lines and one
-// summary, whose counts are those of the summary, and documents that close.
+// itself is the same; two sets that walk give a text that starts with a
+// marked line and ends with the summary (names may hold line ends of their
+// own), nothing but the summary when they are the same, and documents that
+// close.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/diff_document.h"
 #include "core/image.h"
@@ -58,18 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (diff == nullptr) return 0;
 
   const std::string text = Document(*diff, carcolor::DocumentKind::Text);
-  std::size_t lines = 0, last = 0;
-  for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", last)) {
-    const std::string_view line(text.data() + last, end - last);
-    last = end + 2;
-    ++lines;
-    if (last == text.size()) {
-      if (!line.starts_with("cars: ")) std::abort();
-    } else if (!line.starts_with("+ ") && !line.starts_with("- ") && !line.starts_with("  ")) {
-      std::abort();
-    }
-  }
-  if (lines == 0 || last != text.size()) std::abort();
+  const carcolor::DiffSummary& s = diff->summary();
+  const std::string summary = "cars: " + std::to_string(s.cars_added) + " added, " + std::to_string(s.cars_removed) +
+                              " removed, " + std::to_string(s.cars_changed) + " changed, " +
+                              std::to_string(s.cars_moved) + " moved; colours: " + std::to_string(s.colours_changed) +
+                              " changed, " + std::to_string(s.colours_added) + " added, " +
+                              std::to_string(s.colours_removed) + " removed\r\n";
+  if (!text.ends_with(summary)) std::abort();
+  if (s.same() != (text == summary)) std::abort();
+  if (!s.same() && !text.starts_with("+ ") && !text.starts_with("- ") && !text.starts_with("  ")) std::abort();
   if (!Document(*diff, carcolor::DocumentKind::Json).ends_with("\n]}\n")) std::abort();
   if (!Document(*diff, carcolor::DocumentKind::Html).ends_with("</html>\n")) std::abort();
   if (!Document(*diff, carcolor::DocumentKind::Csv).starts_with("identifier,change,")) std::abort();
