@@ -241,6 +241,30 @@ TEST(SetDiff, EachKindOfChangeInTheTextForm) {
   }
 }
 
+// A colour's name is its text, whichever index or table holds it.
+TEST(SetDiff, ColourNamesAreComparedAsText) {
+  const struct {
+    const char* why;
+    std::vector<std::string> old_names, new_names;
+    std::uint16_t old_index, new_index;
+    bool changed;
+  } cases[] = {
+      {"one table, one index", {"Red", "Red"}, {"Red", "Red"}, 0, 0, false},
+      {"one table, two indexes of one name", {"Red", "Red"}, {"Red", "Red"}, 0, 1, false},
+      {"one table, two names", {"Red", "Blue"}, {"Red", "Blue"}, 0, 1, true},
+      {"two tables, one name at another index", {"Red", "Blue"}, {"Blue", "Red"}, 0, 1, false},
+      {"two tables, another name at one index", {"Red", "Blue"}, {"Rose", "Blue"}, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const TestCar old_car{0x00010001, {{c.old_index, 0x001F, 0x01}}, false, "Alpha"};
+    TestCar new_car = old_car;
+    new_car.colours[0].name_index = c.new_index;
+    const Compared compared = Compare(BuildSet(c.old_names, {old_car}), BuildSet(c.new_names, {new_car}));
+    EXPECT_EQ(compared.summary.colours_changed, c.changed ? 1 : 0) << compared.text;
+  }
+}
+
 TEST(SetDiff, JsonSaysWhatEachChangeIs) {
   const std::vector<TestCar> base = ThreeCars();
   std::vector<TestCar> changed = base;

@@ -20,6 +20,12 @@ class ByteReader {
 
   constexpr std::int64_t size() const noexcept { return static_cast<std::int64_t>(bytes_.size()); }
 
+  // The same bytes, wherever each reader's are.
+  bool SameBytes(const ByteReader& other) const noexcept {
+    return bytes_.size() == other.bytes_.size() &&
+           (bytes_.empty() || std::memcmp(bytes_.data(), other.bytes_.data(), bytes_.size()) == 0);
+  }
+
   // Written so that offset + length cannot overflow before the comparison.
   constexpr bool Contains(std::int64_t offset, std::int64_t length) const noexcept {
     return offset >= 0 && length >= 0 && length <= size() && offset <= size() - length;

@@ -80,6 +80,9 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   const auto name = carinfo_.CString(block + 3 * n + 1 + (marked ? 1 : 0));
   if (!name) return fail(Problem::BlockOutside);
 
+  const Car car{*record->U16le(2), *record->U16le(0), marked, *name, CarColours(*name_indices, *words, *bytes)};
+  // A car read whole before carries names found before.
+  if (index < read_whole_below_ && car_count == read_whole_count_) return car;
   if (positions > 0 && name_states_.empty()) {
     name_states_.assign(std::size_t{1} << 16, kUnknown);
     names_.resize(static_cast<std::size_t>(std::min<std::int64_t>(colortext_.size() / 2, 1 << 16)));
@@ -109,7 +112,12 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
     }
     while (found_below_ < names_.size() && name_states_[found_below_] == kFound) ++found_below_;
   }
-  return Car{*record->U16le(2), *record->U16le(0), marked, *name, CarColours(*name_indices, *words, *bytes)};
+  if (car_count != read_whole_count_) {
+    read_whole_count_ = car_count;
+    read_whole_below_ = 0;
+  }
+  if (index == read_whole_below_) ++read_whole_below_;
+  return car;
 }
 
 WalkEnd WalkCars(const CarSet& set, const CarVisitor& visit) {

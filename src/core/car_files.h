@@ -98,6 +98,10 @@ struct ColourRun {
 class CarColours {
  public:
   std::int64_t count() const noexcept { return count_; }
+  // The same name indices, words and bytes, colour for colour.
+  bool SameBytes(const CarColours& other) const noexcept {
+    return names_.SameBytes(other.names_) && words_.SameBytes(other.words_) && bytes_.SameBytes(other.bytes_);
+  }
 
  private:
   friend class CarWalk;
@@ -164,6 +168,8 @@ class CarWalk {
   std::vector<NameState> name_states_;  // for every index a colour can carry
   std::vector<NameSpan> names_;         // for every entry colortext has room for
   std::size_t found_below_ = 0;         // every entry before it is found
+  // Cars below it, of a walk of this car count, have been read whole in order.
+  std::int64_t read_whole_below_ = 0, read_whole_count_ = 0;
 };
 
 inline void CarWalk::ReadColourRun(const Car& car, std::int64_t first, ColourRun& run) const {

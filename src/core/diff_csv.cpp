@@ -29,18 +29,19 @@ class DiffCsv final : public DiffDocument {
   }
 
   void Car(DocumentOutput& out, const SetDiff& diff, const CarChange& change) override {
-    const carcolor::Car& shown = change.new_index ? diff.NewCar(*change.new_index) : diff.OldCar(*change.old_index);
+    const std::optional<carcolor::Car> old_car = diff.OldCar(change);
+    const std::optional<carcolor::Car> new_car = diff.NewCar(change);
+    const carcolor::Car& shown = new_car ? *new_car : *old_car;
     car_fields_ = Hex(std::uint32_t{shown.id_high} << 16 | shown.id_low, 8) + ",";
-    const std::string indexes = "," + Index(change.old_index) + "," + Index(change.new_index) + ",";
+    std::string indexes = ",";
+    indexes += Index(change.old_index) + "," + Index(change.new_index) + ",";
     if (change.kind != CarChange::Kind::Changed) {
       Row(out, ChangeName(change.kind), indexes, "", "", "", "");
       return;
     }
-    const carcolor::Car& old_car = diff.OldCar(*change.old_index);
-    const carcolor::Car& new_car = diff.NewCar(*change.new_index);
     if (change.marked_changed)
-      Row(out, "changed", indexes, "", "marked", old_car.marked ? "1" : "0", new_car.marked ? "1" : "0");
-    if (change.name_changed) Row(out, "changed", indexes, "", "car_name", Name(old_car.name), Name(new_car.name));
+      Row(out, "changed", indexes, "", "marked", old_car->marked ? "1" : "0", new_car->marked ? "1" : "0");
+    if (change.name_changed) Row(out, "changed", indexes, "", "car_name", Name(old_car->name), Name(new_car->name));
     diff.ForEachColourChange(change, [&](std::int64_t j, const ColourChange& colour) {
       const std::string index = std::to_string(j);
       if (colour.kind != ColourChange::Kind::Changed) {

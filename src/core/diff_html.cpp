@@ -136,20 +136,20 @@ class DiffPage final : public DiffDocument {
 
   void Car(DocumentOutput& out, const SetDiff& diff, const CarChange& change) override {
     const std::string_view change_name = ChangeName(change.kind);
-    const carcolor::Car* old_car = change.old_index ? &diff.OldCar(*change.old_index) : nullptr;
-    const carcolor::Car* new_car = change.new_index ? &diff.NewCar(*change.new_index) : nullptr;
+    const std::optional<carcolor::Car> old_car = diff.OldCar(change);
+    const std::optional<carcolor::Car> new_car = diff.NewCar(change);
     std::string what = change_name == "added"     ? "Added: only in the new set"
                        : change_name == "removed" ? "Removed: only in the old set"
                        : change_name == "moved"   ? "Moved: the same in both, in another place"
                                                   : "Changed";
-    if (old_car != nullptr && new_car != nullptr)
+    if (old_car && new_car)
       what += ", car " + std::to_string(*change.old_index + 1) + " of the old set and " +
               std::to_string(*change.new_index + 1) + " of the new";
     what += ".";
     if (change.marked_changed) what += std::string(" The marker ") + (old_car->marked ? "[R] is gone." : "[R] is new.");
     if (change.name_changed) what += " The name was " + HtmlText(old_car->name) + ".";
     out << "<section class=\"" << change_name << "\">\n<h2><span class=\"mark\" aria-hidden=\"true\">"
-        << Mark(change_name) << "</span>" << CarTitle(new_car != nullptr ? *new_car : *old_car) << "</h2>\n"
+        << Mark(change_name) << "</span>" << CarTitle(new_car ? *new_car : *old_car) << "</h2>\n"
         << "<p class=\"what\">" << what << "</p>\n";
     out.EndPiece();
     bool table = false;

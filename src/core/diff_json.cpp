@@ -67,7 +67,9 @@ class DiffJson final : public DiffDocument {
   }
 
   void Car(DocumentOutput& out, const SetDiff& diff, const CarChange& change) override {
-    const carcolor::Car& shown = change.new_index ? diff.NewCar(*change.new_index) : diff.OldCar(*change.old_index);
+    const std::optional<carcolor::Car> old_car = diff.OldCar(change);
+    const std::optional<carcolor::Car> new_car = diff.NewCar(change);
+    const carcolor::Car& shown = new_car ? *new_car : *old_car;
     char identifier[8];
     PutHex4(identifier, shown.id_high);
     PutHex4(identifier + 4, shown.id_low);
@@ -82,9 +84,9 @@ class DiffJson final : public DiffDocument {
     piece_ += ", \"new_index\": ";
     AppendIndex(piece_, change.new_index);
     piece_ += ", \"old\": ";
-    AppendCar(piece_, change.old_index, diff, true);
+    AppendCar(piece_, change.old_index, old_car);
     piece_ += ", \"new\": ";
-    AppendCar(piece_, change.new_index, diff, false);
+    AppendCar(piece_, change.new_index, new_car);
     piece_ += ", \"colours\": [";
     out << piece_;
     out.EndPiece();
@@ -109,12 +111,13 @@ class DiffJson final : public DiffDocument {
   void End(DocumentOutput& out, const SetDiff&) override { out << "\n]}\n"; }
 
  private:
-  static void AppendCar(std::string& out, const std::optional<std::int64_t>& index, const SetDiff& diff, bool old) {
-    if (!index) {
+  static void AppendCar(std::string& out, const std::optional<std::int64_t>& index,
+                        const std::optional<carcolor::Car>& car) {
+    if (!car) {
       out += "null";
       return;
     }
-    AppendJsonCar(out, *index, old ? diff.OldCar(*index) : diff.NewCar(*index));
+    AppendJsonCar(out, *index, *car);
     out += "}";
   }
   static void AppendColour(std::string& out, std::int64_t j, const std::optional<Colour>& colour, const CarWalk& walk) {

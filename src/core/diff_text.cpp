@@ -15,13 +15,13 @@ namespace {
 class DiffText final : public DiffDocument {
  public:
   void Car(DocumentOutput& out, const SetDiff& diff, const CarChange& change) override {
-    const carcolor::Car* old_car = change.old_index ? &diff.OldCar(*change.old_index) : nullptr;
-    const carcolor::Car* new_car = change.new_index ? &diff.NewCar(*change.new_index) : nullptr;
-    if (old_car != nullptr && (new_car == nullptr || change.marked_changed || change.name_changed))
+    const std::optional<carcolor::Car> old_car = diff.OldCar(change);
+    const std::optional<carcolor::Car> new_car = diff.NewCar(change);
+    if (old_car && (!new_car || change.marked_changed || change.name_changed))
       Line(out, "- ", [&](std::string& line) { AppendCarLine(line, *old_car); });
-    if (new_car != nullptr && (old_car == nullptr || change.marked_changed || change.name_changed))
+    if (new_car && (!old_car || change.marked_changed || change.name_changed))
       Line(out, "+ ", [&](std::string& line) { AppendCarLine(line, *new_car); });
-    if (old_car != nullptr && new_car != nullptr && !change.marked_changed && !change.name_changed)
+    if (old_car && new_car && !change.marked_changed && !change.name_changed)
       Line(out, "  ", [&](std::string& line) { AppendCarLine(line, *new_car); });
     diff.ForEachColourChange(change, [&](std::int64_t, const ColourChange& colour) {
       if (colour.old_colour)

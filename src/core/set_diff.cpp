@@ -6,33 +6,32 @@
 namespace carcolor {
 namespace {
 
-// Every car of a set, read with `walk`, or where it cannot be read.
-std::optional<Inconsistency> ReadAll(CarWalk& walk, std::vector<Car>& cars) {
+// The identifiers of every car of a set, read with `walk`, or where a car
+// cannot be read.
+std::variant<std::vector<std::uint32_t>, Inconsistency> ReadAll(CarWalk& walk) {
   const auto count = walk.CarCount();
   if (const auto* inconsistency = std::get_if<Inconsistency>(&count)) return *inconsistency;
   const std::int64_t car_count = std::get<std::int64_t>(count);
-  cars.reserve(static_cast<std::size_t>(std::max<std::int64_t>(car_count, 0)));
+  std::vector<std::uint32_t> identifiers;
+  identifiers.reserve(static_cast<std::size_t>(std::max<std::int64_t>(car_count, 0)));
   for (std::int64_t index = 0; index < car_count; ++index) {
-    auto read = walk.ReadCar(index, car_count);
-    if (auto* inconsistency = std::get_if<Inconsistency>(&read)) return *inconsistency;
-    cars.push_back(std::get<Car>(std::move(read)));
+    const auto read = walk.ReadCar(index, car_count);
+    if (const auto* inconsistency = std::get_if<Inconsistency>(&read)) return *inconsistency;
+    const Car& car = std::get<Car>(read);
+    identifiers.push_back(std::uint32_t{car.id_high} << 16 | car.id_low);
   }
-  return std::nullopt;
-}
-
-std::uint32_t IdentifierOf(const Car& car) {
-  return std::uint32_t{car.id_high} << 16 | car.id_low;
+  return identifiers;
 }
 
 // For each car of `from`, the index of its match in `to`, or -1: cars of one
 // identifier are matched in the order they come in each set.
-void Match(const std::vector<Car>& from, const std::vector<Car>& to, std::vector<std::int64_t>& from_match,
-           std::vector<std::int64_t>& to_match) {
-  const auto by_identifier = [](const std::vector<Car>& cars) {
-    std::vector<std::int64_t> order(cars.size());
+void Match(const std::vector<std::uint32_t>& from, const std::vector<std::uint32_t>& to,
+           std::vector<std::int64_t>& from_match, std::vector<std::int64_t>& to_match) {
+  const auto by_identifier = [](const std::vector<std::uint32_t>& identifiers) {
+    std::vector<std::int64_t> order(identifiers.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
-      return IdentifierOf(cars[static_cast<std::size_t>(a)]) < IdentifierOf(cars[static_cast<std::size_t>(b)]);
+      return identifiers[static_cast<std::size_t>(a)] < identifiers[static_cast<std::size_t>(b)];
     });
     return order;
   };
@@ -40,8 +39,8 @@ void Match(const std::vector<Car>& from, const std::vector<Car>& to, std::vector
   from_match.assign(from.size(), -1);
   to_match.assign(to.size(), -1);
   for (std::size_t a = 0, b = 0; a < from_order.size() && b < to_order.size();) {
-    const std::uint32_t from_id = IdentifierOf(from[static_cast<std::size_t>(from_order[a])]);
-    const std::uint32_t to_id = IdentifierOf(to[static_cast<std::size_t>(to_order[b])]);
+    const std::uint32_t from_id = from[static_cast<std::size_t>(from_order[a])];
+    const std::uint32_t to_id = to[static_cast<std::size_t>(to_order[b])];
     if (from_id < to_id) {
       ++a;
     } else if (to_id < from_id) {
@@ -53,6 +52,11 @@ void Match(const std::vector<Car>& from, const std::vector<Car>& to, std::vector
       ++b;
     }
   }
+}
+
+// The bytes of a file as text, to be compared whole.
+std::string_view Bytes(const ImageView& image) {
+  return image.reader().Chars(0, image.file_size()).value_or(std::string_view());
 }
 
 // Which elements of `sequence` (distinct values) are in its longest
@@ -76,18 +80,27 @@ std::vector<bool> LongestIncreasingRun(const std::vector<std::int64_t>& sequence
 
 }  // namespace
 
-bool SameColour(const Colour& a, const CarWalk& a_walk, const Colour& b, const CarWalk& b_walk) {
-  return a.byte == b.byte && a.word == b.word && a_walk.ColourName(a.name) == b_walk.ColourName(b.name);
+SetDiff::SetDiff(const CarSet& old_set, const CarSet& new_set)
+    : old_walk_(old_set), new_walk_(new_set), same_names_(Bytes(old_set.colortext) == Bytes(new_set.colortext)) {}
+
+Car SetDiff::ReadAgain(CarWalk& walk, std::int64_t index, std::int64_t count) {
+  // Read whole before, so it reads whole again.
+  return std::get<Car>(walk.ReadCar(index, count));
 }
 
 std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, const CarSet& new_set) {
   SetDiff diff(old_set, new_set);
-  if (const auto inconsistency = ReadAll(diff.old_walk_, diff.old_cars_)) return SetInconsistency{true, *inconsistency};
-  if (const auto inconsistency = ReadAll(diff.new_walk_, diff.new_cars_))
-    return SetInconsistency{false, *inconsistency};
+  auto old_read = ReadAll(diff.old_walk_);
+  if (const auto* inconsistency = std::get_if<Inconsistency>(&old_read)) return SetInconsistency{true, *inconsistency};
+  auto new_read = ReadAll(diff.new_walk_);
+  if (const auto* inconsistency = std::get_if<Inconsistency>(&new_read)) return SetInconsistency{false, *inconsistency};
+  const std::vector<std::uint32_t>& old_ids = std::get<std::vector<std::uint32_t>>(old_read);
+  const std::vector<std::uint32_t>& new_ids = std::get<std::vector<std::uint32_t>>(new_read);
+  diff.old_count_ = static_cast<std::int64_t>(old_ids.size());
+  diff.new_count_ = static_cast<std::int64_t>(new_ids.size());
 
   std::vector<std::int64_t> old_match, new_match;
-  Match(diff.old_cars_, diff.new_cars_, old_match, new_match);
+  Match(old_ids, new_ids, old_match, new_match);
 
   // The matched cars in the old order, and which of them keep their order.
   std::vector<std::int64_t> matched_old, new_positions;
@@ -101,35 +114,38 @@ std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, 
   for (std::size_t k = 0; k < matched_old.size(); ++k)
     keeps_order[static_cast<std::size_t>(matched_old[k])] = in_order[k];
 
-  // What differs of each matched car, by its new index.
-  std::vector<std::optional<CarChange>> of_new(diff.new_cars_.size());
+  // What differs of each new car, in the new order.
+  std::vector<CarChange> of_new;
   for (std::size_t j = 0; j < new_match.size(); ++j) {
     const std::int64_t i = new_match[j];
+    const Car new_car = diff.NewCar(static_cast<std::int64_t>(j));
     if (i < 0) {
-      of_new[j] = CarChange{CarChange::Kind::Added, std::nullopt, static_cast<std::int64_t>(j)};
-      of_new[j]->colours_added = diff.new_cars_[j].colour_count();
+      of_new.push_back({CarChange::Kind::Added, std::nullopt, static_cast<std::int64_t>(j)});
+      of_new.back().colours_added = new_car.colour_count();
       continue;
     }
-    const Car& old_car = diff.old_cars_[static_cast<std::size_t>(i)];
-    const Car& new_car = diff.new_cars_[j];
+    const Car old_car = diff.OldCar(i);
     CarChange change{CarChange::Kind::Changed, i, static_cast<std::int64_t>(j)};
     change.marked_changed = old_car.marked != new_car.marked;
     change.name_changed = old_car.name != new_car.name;
-    diff.ForEachColourChange(change, [&](std::int64_t, const ColourChange& colour) {
-      ++(colour.kind == ColourChange::Kind::Added     ? change.colours_added
-         : colour.kind == ColourChange::Kind::Removed ? change.colours_removed
-                                                      : change.colours_changed);
-    });
+    // Most cars keep most of their colours: with one name table, the same
+    // bytes are the same colours.
+    if (!diff.same_names_ || !old_car.colours.SameBytes(new_car.colours))
+      diff.ForEachColourChange(change, [&](std::int64_t, const ColourChange& colour) {
+        ++(colour.kind == ColourChange::Kind::Added     ? change.colours_added
+           : colour.kind == ColourChange::Kind::Removed ? change.colours_removed
+                                                        : change.colours_changed);
+      });
     const bool differs = change.marked_changed || change.name_changed || change.colours_changed > 0 ||
                          change.colours_added > 0 || change.colours_removed > 0;
     if (!differs && keeps_order[static_cast<std::size_t>(i)]) continue;
     if (!differs) change.kind = CarChange::Kind::Moved;
-    of_new[j] = change;
+    of_new.push_back(change);
   }
 
   // Each removed car after the matched car that comes before it in the old
   // set, or first when none does; removed cars in a row keep their order.
-  std::vector<std::vector<std::int64_t>> removed_after(diff.new_cars_.size() + 1);  // [0]: before every car
+  std::vector<std::vector<std::int64_t>> removed_after(new_ids.size() + 1);  // [0]: before every car
   std::int64_t anchor = 0;
   for (std::size_t i = 0; i < old_match.size(); ++i) {
     if (old_match[i] >= 0)
@@ -153,13 +169,14 @@ std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, 
   const auto add_removed = [&](std::size_t after) {
     for (const std::int64_t i : removed_after[after]) {
       CarChange removed{CarChange::Kind::Removed, i, std::nullopt};
-      removed.colours_removed = diff.old_cars_[static_cast<std::size_t>(i)].colour_count();
+      removed.colours_removed = diff.OldCar(i).colour_count();
       add(removed);
     }
   };
   add_removed(0);
-  for (std::size_t j = 0; j < of_new.size(); ++j) {
-    if (of_new[j]) add(*of_new[j]);
+  std::size_t next = 0;
+  for (std::size_t j = 0; j < new_ids.size(); ++j) {
+    if (next < of_new.size() && *of_new[next].new_index == static_cast<std::int64_t>(j)) add(of_new[next++]);
     add_removed(j + 1);
   }
   return diff;

@@ -60,8 +60,17 @@ class SetDiff {
   const std::vector<CarChange>& changes() const noexcept { return changes_; }
   const DiffSummary& summary() const noexcept { return summary_; }
 
-  const Car& OldCar(std::int64_t index) const { return old_cars_[static_cast<std::size_t>(index)]; }
-  const Car& NewCar(std::int64_t index) const { return new_cars_[static_cast<std::size_t>(index)]; }
+  // A car of each set, read again: a set keeps no more than its cars'
+  // identifiers, so that a comparison costs little memory beside the sets.
+  Car OldCar(std::int64_t index) const { return ReadAgain(old_walk_, index, old_count_); }
+  Car NewCar(std::int64_t index) const { return ReadAgain(new_walk_, index, new_count_); }
+  // The cars a change is between; a car added has no old car, one removed no new.
+  std::optional<Car> OldCar(const CarChange& change) const {
+    return change.old_index ? std::optional(OldCar(*change.old_index)) : std::nullopt;
+  }
+  std::optional<Car> NewCar(const CarChange& change) const {
+    return change.new_index ? std::optional(NewCar(*change.new_index)) : std::nullopt;
+  }
   const CarWalk& old_walk() const noexcept { return old_walk_; }
   const CarWalk& new_walk() const noexcept { return new_walk_; }
 
@@ -71,22 +80,32 @@ class SetDiff {
   template <class Visit>
   void ForEachColourChange(const CarChange& change, Visit&& visit) const;
 
- private:
-  SetDiff(const CarSet& old_set, const CarSet& new_set) : old_walk_(old_set), new_walk_(new_set) {}
+  // Two colours, each with its name looked up in its own set.
+  bool SameColour(const Colour& old_colour, const Colour& new_colour) const {
+    if (old_colour.byte != new_colour.byte || old_colour.word != new_colour.word) return false;
+    // One name table: one index is one name, though two indexes may be too.
+    if (same_names_ && old_colour.name == new_colour.name) return true;
+    return old_walk_.ColourName(old_colour.name) == new_walk_.ColourName(new_colour.name);
+  }
 
-  CarWalk old_walk_, new_walk_;
-  std::vector<Car> old_cars_, new_cars_;
+ private:
+  SetDiff(const CarSet& old_set, const CarSet& new_set);
+  // Car `index` of a walk that has read every car of its set once.
+  static Car ReadAgain(CarWalk& walk, std::int64_t index, std::int64_t count);
+
+  // A walk keeps what it has found of its set's names, which reading a car
+  // again looks up.
+  mutable CarWalk old_walk_, new_walk_;
+  std::int64_t old_count_ = 0, new_count_ = 0;
+  bool same_names_;  // both colortext files are the same bytes
   std::vector<CarChange> changes_;
   DiffSummary summary_;
 };
 
-// The colour names of two colours, looked up in their own sets.
-bool SameColour(const Colour& a, const CarWalk& a_walk, const Colour& b, const CarWalk& b_walk);
-
 template <class Visit>
 void SetDiff::ForEachColourChange(const CarChange& change, Visit&& visit) const {
-  const Car* old_car = change.old_index ? &OldCar(*change.old_index) : nullptr;
-  const Car* new_car = change.new_index ? &NewCar(*change.new_index) : nullptr;
+  const std::optional<Car> old_car = OldCar(change);
+  const std::optional<Car> new_car = NewCar(change);
   const std::int64_t old_count = old_car ? old_car->colour_count() : 0;
   const std::int64_t new_count = new_car ? new_car->colour_count() : 0;
   ColourRun old_run, new_run;
@@ -103,7 +122,7 @@ void SetDiff::ForEachColourChange(const CarChange& change, Visit&& visit) const 
         colour.kind = ColourChange::Kind::Removed;
       else if (!colour.old_colour)
         colour.kind = ColourChange::Kind::Added;
-      else if (!SameColour(*colour.old_colour, old_walk_, *colour.new_colour, new_walk_))
+      else if (!SameColour(*colour.old_colour, *colour.new_colour))
         colour.kind = ColourChange::Kind::Changed;
       if (colour.kind != ColourChange::Kind::Same) visit(j, colour);
     }
