@@ -2,15 +2,16 @@
 // floor that the same work cannot go below: in the process (the report's
 // writes, its lines, a load) and as the tool runs (every format against cat
 // of its own bytes, and its peak memory).
-//   carcolor_bench [--tool=PATH] [--rounds=N]
+//   carcolor_bench [--tool=PATH] [--diff=PATH] [--rounds=N]
 //   carcolor_bench --lines-against=MODULE [--rounds=N]
 //   carcolor_bench --write-large-set=DIR
-// --tool measures another build of carcolor-report as a process, so that
-// builds can be compared in turn in the same hour; --rounds sets how many
-// runs of each side make a median. --lines-against measures nothing but
-// this build's lines against another build's, each from its lines module,
-// in turn in this process. --write-large-set writes the large set's three
-// files into DIR and measures nothing, for the page's benchmark.
+// --tool and --diff measure another build of carcolor-report and of
+// carcolor-diff as processes, so that builds can be compared in turn in the
+// same hour; --rounds sets how many runs of each side make a median.
+// --lines-against measures nothing but this build's lines against another
+// build's, each from its lines module, in turn in this process. --write-large-set writes the large set's three
+// files into DIR as large.* and its changed copy as new.*, and measures
+// nothing, for the page's benchmark and for trying a build by hand.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -428,12 +429,16 @@ void SetUpBigFile(Fixture& f) {
   ReadWhole(f.big_path, f.ready.data(), kBig);
 }
 
+// The large set as large.*, and its changed copy (case 8) as new.*.
 void WriteLargeSet(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
   const auto set = carcolor::testing::BuildLargeSet({});
-  WriteBytes((dir / "large.cclatain").string(), set.colortext.data(), set.colortext.size());
-  WriteBytes((dir / "large.carcolor").string(), set.colordata.data(), set.colordata.size());
-  WriteBytes((dir / "large.carinfo").string(), set.carinfo.data(), set.carinfo.size());
+  const auto changed = carcolor::testing::ChangeLargeSet(set, {});
+  for (const auto& [stem, files] : {std::pair{"large", &set}, {"new", &changed}}) {
+    WriteBytes((dir / (std::string(stem) + ".cclatain")).string(), files->colortext.data(), files->colortext.size());
+    WriteBytes((dir / (std::string(stem) + ".carcolor")).string(), files->colordata.data(), files->colordata.size());
+    WriteBytes((dir / (std::string(stem) + ".carinfo")).string(), files->carinfo.data(), files->carinfo.size());
+  }
 }
 
 // --lines-against: the lines of two builds, each from its module
@@ -516,8 +521,9 @@ void ReadOptions(Fixture& f, int argc, char** argv) {
       f.rounds = std::atoi(arg.substr(9).data());
     } else {
       Fail(
-          "usage: carcolor_bench [--tool=PATH] [--diff=PATH] | --lines-against=MODULE] [--rounds=N] | "
-          "--write-large-set=DIR");
+          "usage: carcolor_bench [--tool=PATH] [--diff=PATH] [--rounds=N]\n"
+          "       carcolor_bench --lines-against=MODULE [--rounds=N]\n"
+          "       carcolor_bench --write-large-set=DIR");
     }
   }
 }
