@@ -206,6 +206,14 @@ std::vector<Case> Cases() {
        CarLine(base[1], "- ") + ColourLine(base[1].colours[0], "- ") + ColourLine(base[1].colours[1], "- "),
        {0, 1, 0, 0, 0, 0, 2}},
   };
+  // Each of the colour's bytes that differs is one lower: a comparison of the
+  // raw bytes that took "greater by one" for "the same" would miss it.
+  const testing::TestColour one_lower{1, 0x7FFE, 0x04};
+  cases.push_back({"every field of a colour one lower",
+                   base,
+                   changed([&](auto& c) { c[2].colours[0] = one_lower; }),
+                   CarLine(base[2], "  ") + ColourLine(base[2].colours[0], "- ") + ColourLine(one_lower, "+ "),
+                   {0, 0, 1, 0, 1, 0, 0}});
   // Cars that share an identifier are matched in the order they come.
   TestCar twin_a = base[0], twin_b = base[0];
   twin_b.name = "Alpha 2";

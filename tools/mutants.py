@@ -5,13 +5,16 @@ without the window. A change no test notices is alive: either a test is
 missing, or the change does nothing a user could see (an equivalent one,
 named with its reason in tools/mutants-equivalent.txt).
 
-  mutants.py SOURCE_DIR WORK_DIR [--count N] [--jobs J] [--seed S]
+  mutants.py SOURCE_DIR WORK_DIR [--count N] [--jobs J] [--seed S] [--again]
 
 Writes WORK_DIR/report.txt: the score of each file, every change left alive
 and whether it is named equivalent. Exits 1 when a change is alive that is
-not named.
+not named. With --again, only the changes the last pass left alive are made
+again (as after a test is added for them); the others keep their outcome,
+kept in WORK_DIR/outcomes.json.
 """
 import argparse
+import json
 import random
 import re
 import shutil
@@ -130,6 +133,7 @@ def main():
     parser.add_argument("--count", type=int, default=250)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--again", action="store_true")
     arguments = parser.parse_args()
     source, work = arguments.source.resolve(), arguments.work.resolve()
 
@@ -160,8 +164,14 @@ def main():
         trees.append(tree)
 
     results = {}
+    kept = work / "outcomes.json"
+    if arguments.again and kept.exists():
+        earlier = json.loads(kept.read_text(encoding="utf-8"))
+        for mutant in chosen:
+            if earlier.get(mutant.key(), "alive") != "alive":
+                results[mutant.key()] = (mutant, earlier[mutant.key()])
     lock = threading.Lock()
-    queue = list(chosen)
+    queue = [mutant for mutant in chosen if mutant.key() not in results]
 
     def worker(tree):
         while True:
@@ -190,6 +200,9 @@ def main():
     # The trees built back as they were, for the next run.
     for tree in trees:
         run(["cmake", "--build", "build"], tree, 1800)
+
+    kept.write_text(json.dumps({key: outcome for key, (_, outcome) in results.items()}, indent=0) + "\n",
+                    encoding="utf-8")
 
     equivalent = {}
     listed = source / "tools" / "mutants-equivalent.txt"
