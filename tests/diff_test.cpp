@@ -2,6 +2,8 @@
 // the text form it must give and its summary.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ struct Compared {
   DiffSummary summary;
 };
 
-Compared Compare(const TestSet& old_set, const TestSet& new_set, DocumentKind kind = DocumentKind::Text) {
+Compared Compare(const TestSet& old_set, const TestSet& new_set, DocumentKind kind = DocumentKind::Text,
+                 const DiffNames& names = {}) {
   const testing::TestImages old_images(old_set), new_images(new_set);
   auto compared = SetDiff::Compare(old_images.set(), new_images.set());
   if (!std::holds_alternative<SetDiff>(compared)) {
@@ -41,7 +44,7 @@ Compared Compare(const TestSet& old_set, const TestSet& new_set, DocumentKind ki
   }
   const SetDiff& diff = std::get<SetDiff>(compared);
   testing::StringSink sink;
-  EXPECT_TRUE(WriteDiffDocument(diff, kind, sink, {}).written);
+  EXPECT_TRUE(WriteDiffDocument(diff, kind, sink, names).written);
   return {sink.Text(), diff.summary()};
 }
 
@@ -301,6 +304,29 @@ TEST(SetDiff, JsonSaysWhatEachChangeIs) {
             "]}\n");
 }
 
+// The files' names as the caller gave them, UTF-8, as JSON strings.
+TEST(SetDiff, JsonNamesTheFilesAsGiven) {
+  const struct {
+    std::string_view given, json;
+  } cases[] = {
+      {"sets/old.ct", "\"sets/old.ct\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\x01\x0F\x10\x1F", "\"\\u0001\\u000F\\u0010\\u001F\""},
+      {"\x7F\xC2\x85", "\"\\u007F\\u0085\""},  // DEL and a C1 control
+      {"\xE0\xA4\x95\xF0\x9F\x9A\x97", "\"\xE0\xA4\x95\xF0\x9F\x9A\x97\""},
+      {"\xFF.ct", "\"\xEF\xBF\xBD.ct\""},
+      {"\x80.ct", "\"\xEF\xBF\xBD.ct\""},  // a byte that only follows a lead
+  };
+  const TestSet set = BuildSet(kNames, ThreeCars());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    DiffNames names;
+    names.old_given.colortext = c.given;
+    const std::string json = Compare(set, set, DocumentKind::Json, names).text;
+    EXPECT_EQ(json.substr(0, json.find(", \"colordata\"")), "{\"old\": {\"colortext\": " + std::string(c.json));
+  }
+}
+
 TEST(SetDiff, CsvHasARowPerDifference) {
   const std::vector<TestCar> base = ThreeCars();
   std::vector<TestCar> changed = base;
@@ -320,6 +346,57 @@ TEST(SetDiff, CsvHasARowPerDifference) {
             "0x00010002,changed,1,1,,car_name,Beta,\"'=Beta,2\"\r\n"
             "0x00010003,removed,2,2,1,,,\r\n"
             "0x00040000,added,,3,,,,\r\n");
+}
+
+// Each change said in words and marks, beside the colours' values.
+TEST(SetDiff, PageSaysEachChangeInWords) {
+  const std::vector<TestCar> base = ThreeCars();
+  std::vector<TestCar> changed = base;
+  changed[0].colours[0] = {2, 0x801E, 0x07};  // byte, red and name
+  changed[1].colours[0].word = 0x0400;        // green and blue
+  changed[1].marked = false;
+  changed[2].colours[0].word = 0xFFFF;  // bit 15 alone
+  const std::string page = Compare(BuildSet(kNames, base), BuildSet(kNames, changed), DocumentKind::Html).text;
+  const char* const says[] = {
+      "<h2><span class=\"mark\" aria-hidden=\"true\">~</span><span class=\"id\">0001 0001</span>Alpha</h2>\n"
+      "<p class=\"what\">Changed, car 1 of the old set and 1 of the new.</p>\n",
+      "<tr><td class=\"num\">1</td><td><span class=\"mark\" aria-hidden=\"true\">~</span>changed: byte, red, "
+      "name</td><td class=\"colour\"><span class=\"swatch\" style=\"background-color: #FF0000\"></span><span "
+      "class=\"code\">#FF0000 byte 01, word 001F, R 248 G 0 B 0</span> Red</td><td class=\"colour\"><span "
+      "class=\"swatch\" style=\"background-color: #F70000\"></span><span class=\"code\">#F70000 byte 07, word "
+      "801E, R 240 G 0 B 0</span> Green</td></tr>\n",
+      "<span class=\"id\">0001 0002</span>Beta</h2>\n<p class=\"what\">Changed, car 2 of the old set and 2 of the "
+      "new. The marker [R] is gone.</p>\n",
+      "~</span>changed: green, blue</td>",
+      "~</span>changed: bit 15</td>",
+  };
+  for (const char* said : says) EXPECT_NE(page.find(said), std::string::npos) << said;
+}
+
+// Each channel through all its 32 values in the swatches, stretched to 0 to
+// 255, and in the values beside them.
+TEST(SetDiff, PageShowsEveryComponentInEveryChannel) {
+  TestCar car{0x00010001, {}, false, "Alpha"};
+  for (unsigned channel = 0; channel < 3; ++channel)
+    for (unsigned value = 0; value < 32; ++value)
+      car.colours.push_back({0, static_cast<std::uint16_t>(value << (5 * channel)), 0});
+  const std::string page = Compare(BuildSet(kNames, {}), BuildSet(kNames, {car}), DocumentKind::Html).text;
+  std::size_t at = 0;
+  for (std::size_t j = 0; j < car.colours.size(); ++j) {
+    const unsigned value = static_cast<unsigned>(j % 32), channel = static_cast<unsigned>(j / 32);
+    const long stretched = std::lround(value * 255.0 / 31.0);
+    char cell[200];
+    std::snprintf(cell, sizeof cell,
+                  "style=\"background-color: #%02lX%02lX%02lX\"></span><span class=\"code\">#%02lX%02lX%02lX byte 00, "
+                  "word %04X, R %u G %u B %u</span> Red</td>",
+                  channel == 0 ? stretched : 0, channel == 1 ? stretched : 0, channel == 2 ? stretched : 0,
+                  channel == 0 ? stretched : 0, channel == 1 ? stretched : 0, channel == 2 ? stretched : 0,
+                  car.colours[j].word, channel == 0 ? value * 8 : 0, channel == 1 ? value * 8 : 0,
+                  channel == 2 ? value * 8 : 0);
+    SCOPED_TRACE(cell);
+    at = page.find(cell, at);
+    ASSERT_NE(at, std::string::npos);
+  }
 }
 
 TEST(SetDiff, AnInconsistentSetIsNamed) {
