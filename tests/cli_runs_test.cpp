@@ -192,6 +192,17 @@ TEST(CarcolorReportRuns, StreamsAreReadToTheirEnd) {
   EXPECT_EQ(endless.err, "/dev/zero - File Read Error: more than 2147483647 bytes, the most an input may hold\n");
 }
 
+// A script may start the tool with its standard input closed: the files it
+// opens then take the lowest descriptor, 0, inputs and output alike.
+TEST(CarcolorReportRuns, AClosedStandardInputIsNoFailure) {
+  TempDir dir;
+  const auto sample = SampleInputs();
+  const auto run = RunProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" <&-", testing::kTool, "-o", dir / "colors.txt",
+                               sample[0], sample[1], sample[2]});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "colors.txt"), SampleReport());
+}
+
 TEST(CarcolorReportRuns, EveryMessageIsOneLineWhateverTheName) {
   TempDir dir;
   const auto sample = SampleInputs();

@@ -208,15 +208,25 @@ TEST(CarcolorReport, OutputFailuresSayWhy) {
   EXPECT_EQ(full_stdout.err, "standard output - File Write Error: No space left on device\n");
 }
 
+// Past the limit, a write comes back short: the tool says so instead of
+// being ended by the limit's signal, into its own file or its standard output.
 TEST(CarcolorReport, FileSizeLimitKeepsWhatWasWritten) {
   TempDir dir;
-  const auto result = RunProcess(Command({"-o", dir / "colors.txt"}, SampleInputs()), {}, [] {
+  const auto limited = [] {
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-  });
-  EXPECT_EQ(result.exit_code, 1);
+  };
+  const auto result = RunProcess(Command({"-o", dir / "colors.txt"}, SampleInputs()), {}, limited);
+  EXPECT_EQ(result.exit_code, 1) << "signal " << result.signal;
   EXPECT_EQ(result.err, dir / "colors.txt" + " - File Write Error: File too large\n");
   EXPECT_EQ(ReadFile(dir / "colors.txt"), SampleReport().substr(0, 100));
+
+  const auto to_stdout = RunProcess({"/bin/sh", "-c", "exec \"$0\" \"$@\" > \"$OUT\"", kTool, SampleInputs()[0],
+                                     SampleInputs()[1], SampleInputs()[2]},
+                                    {"OUT=" + dir / "redirected.txt"}, limited);
+  EXPECT_EQ(to_stdout.exit_code, 1) << "signal " << to_stdout.signal;
+  EXPECT_EQ(to_stdout.err, "standard output - File Write Error: File too large\n");
+  EXPECT_EQ(ReadFile(dir / "redirected.txt"), SampleReport().substr(0, 100));
 }
 
 TEST(CarcolorReport, NeverWritesOverAnInput) {

@@ -171,7 +171,8 @@ TEST(CarcolorDiff, JsonAndCsvReadBackByStrictParsers) {
        "d = json.load(open(sys.argv[1], encoding='utf-8'), parse_constant=refuse)\n"
        "assert list(d) == ['old', 'new', 'summary', 'cars'], list(d)\n"
        "assert list(d['old']) == ['colortext', 'colordata', 'carinfo']\n"
-       "print(d['new']['carinfo'].rsplit('/', 1)[1], d['summary']['cars_added'], d['summary']['colours_removed'])\n"
+       "print(*[path.rsplit('/', 1)[1] for which in ('old', 'new') for path in d[which].values()],\n"
+       "      d['summary']['cars_added'], d['summary']['colours_removed'])\n"
        "for car in d['cars']:\n"
        "    assert list(car) == ['identifier', 'change', 'old_index', 'new_index', 'old', 'new', 'colours'], "
        "list(car)\n"
@@ -180,7 +181,7 @@ TEST(CarcolorDiff, JsonAndCsvReadBackByStrictParsers) {
        dir / "d.json"});
   EXPECT_EQ(read_json.exit_code, 0) << read_json.err;
   EXPECT_EQ(read_json.out,
-            "new.carinfo 1 1\n"
+            "old.cclatain old.carcolor old.carinfo new.cclatain new.carcolor new.carinfo 1 1\n"
             "00020010 changed 0 1 Coup\xC3\xA9, \"GT\" [(0, 'changed'), (1, 'removed')]\n"
             "00030000 added None 2 =SUM(1) []\n");
 

@@ -217,6 +217,15 @@ std::vector<Case> Cases() {
                    changed([&](auto& c) { c[2].colours[0] = one_lower; }),
                    CarLine(base[2], "  ") + ColourLine(base[2].colours[0], "- ") + ColourLine(one_lower, "+ "),
                    {0, 0, 1, 0, 1, 0, 0}});
+  // As many cars changed as moved, and nothing added or removed: not the same.
+  cases.push_back({"one car moved, another changed",
+                   base,
+                   changed([](auto& c) {
+                     std::rotate(c.begin(), c.begin() + 1, c.end());
+                     c[0].name = "Beta II";
+                   }),
+                   CarLine(base[1], "- ") + CarLine({base[1].id, {}, true, "Beta II"}, "+ ") + CarLine(base[0], "  "),
+                   {0, 0, 1, 1, 0, 0, 0}});
   // Cars that share an identifier are matched in the order they come.
   TestCar twin_a = base[0], twin_b = base[0];
   twin_b.name = "Alpha 2";
@@ -371,6 +380,18 @@ TEST(SetDiff, PageSaysEachChangeInWords) {
       "~</span>changed: bit 15</td>",
   };
   for (const char* said : says) EXPECT_NE(page.find(said), std::string::npos) << said;
+
+  // Added, removed and moved cars: what the page says of each, and no more.
+  const TestCar extra{0x00020000, {}, true, "Extra"};
+  const std::string moves =
+      Compare(BuildSet(kNames, base), BuildSet(kNames, {base[1], base[0], extra}), DocumentKind::Html).text;
+  const char* const moves_say[] = {
+      "</span>Alpha</h2>\n<p class=\"what\">Moved: the same in both, in another place, car 1 of the old set and 2 "
+      "of the new.</p>\n",
+      "</span>[R] Extra</h2>\n<p class=\"what\">Added: only in the new set.</p>\n",
+      "</span>Gamma</h2>\n<p class=\"what\">Removed: only in the old set.</p>\n",
+  };
+  for (const char* said : moves_say) EXPECT_NE(moves.find(said), std::string::npos) << said;
 }
 
 // Each channel through all its 32 values in the swatches, stretched to 0 to
