@@ -234,7 +234,9 @@ void TApplication::Run() {
   ShowMainForm();
   ProcessMessages();
   if (terminated_ || main_form_ == nullptr) return;
+  running_ = true;
   native::RunLoop();
+  running_ = false;
 }
 
 void TApplication::ProcessMessages() {
@@ -244,7 +246,9 @@ void TApplication::ProcessMessages() {
 void TApplication::Terminate() {
   terminated_ = true;
   stop_requested_ = true;
-  native::Quit();
+  // Outside the loop, Run sees terminated_; a quit asked of the toolkit then
+  // would end the next modal window's loop instead.
+  if (running_) native::Quit();
 }
 
 void TApplication::ShowException(const std::exception& exception) {

@@ -313,6 +313,7 @@ class TApplication : public TComponent {
   TForm* main_form_ = nullptr;
   bool terminated_ = false;
   bool stop_requested_ = false;
+  bool running_ = false;  // within Run's loop
   std::string title_;
 };
 
