@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -125,8 +126,21 @@ class WindowHarness {
  private:
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || answered_.contains(modal) || !modal->isVisible()) return;
+    if (modal == nullptr || !modal->isVisible()) return;
+    if (answered_.contains(modal)) {
+      // An answer that did not close its window would leave it waiting for
+      // a person just the same.
+      if (modal == last_answered_ && since_answer_.hasExpired(10'000)) {
+        ADD_FAILURE() << "a modal window stayed open 10 s after its answer: \"" << modal->windowTitle().toStdString()
+                      << "\"";
+        last_answered_ = nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      }
+      return;
+    }
     answered_.push_back(modal);
+    last_answered_ = modal;
+    since_answer_.start();
     if (actions_.empty()) {
       // Said and closed, so that the test fails where it is instead of hanging.
       const auto* box = qobject_cast<QMessageBox*>(modal);
@@ -148,6 +162,8 @@ class WindowHarness {
   std::unique_ptr<QTimer> timer_;
   std::deque<ModalAction> actions_;
   QList<QPointer<QWidget>> answered_;
+  QPointer<QWidget> last_answered_;
+  QElapsedTimer since_answer_;
 };
 
 }  // namespace carcolor::testing
