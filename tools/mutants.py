@@ -126,6 +126,11 @@ def run(command, cwd, timeout):
         return "timeout"
 
 
+def test(tree):
+    return run(["ctest", "--test-dir", "build", "-j2", "--stop-on-failure", "--timeout", "300", "--no-tests=error"],
+               tree, 3600)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("source", type=Path)
@@ -162,6 +167,9 @@ def main():
         if run(["cmake", "--build", "build"], tree, 1800) != 0:
             sys.exit(f"the tree of job {job} does not build as it is")
         trees.append(tree)
+    # A suite that fails as it is would call every change killed.
+    if test(trees[0]) != 0:
+        sys.exit(f"the suite fails with no change made: see {trees[0]}/build/Testing/Temporary/LastTest.log")
 
     results = {}
     kept = work / "outcomes.json"
@@ -184,8 +192,7 @@ def main():
             if run(["cmake", "--build", "build"], tree, 900) != 0:
                 outcome = "stillborn"
             else:
-                tested = run(["ctest", "--test-dir", "build", "-j2", "--stop-on-failure", "--timeout", "300",
-                              "--no-tests=error"], tree, 3600)
+                tested = test(tree)
                 outcome = "alive" if tested == 0 else "killed"
             (tree / mutant.path).write_text(original, encoding="utf-8")
             with lock:
