@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -67,7 +69,10 @@ class WindowHarness {
   // Queues answers for the modal windows that the next commands open, in order.
   void Then(ModalAction action) { actions_.push_back(std::move(action)); }
 
-  // Types `path` into the open dialog's name field and presses Enter.
+  // Pastes `path` into the open dialog's name field and presses Enter. Typed
+  // a key at a time, each leading part that names a folder is selected in
+  // the dialog's list, and one can stay selected beside the file, which
+  // leaves Open disabled and the dialog waiting.
   void ThenPick(const std::string& path) {
     Then([this, path](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -77,9 +82,10 @@ class WindowHarness {
       std::vector<std::string> filters;
       for (const QString& filter : dialog->nameFilters()) filters.push_back(filter.toStdString());
       seen.push_back({"dialog", dialog->windowTitle().toStdString(), name->text().toStdString(), filters});
+      QGuiApplication::clipboard()->setText(QString::fromStdString(path));
       name->selectAll();
-      QTest::keyClick(name, Qt::Key_Backspace);
-      QTest::keyClicks(name, QString::fromStdString(path));
+      QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+      EXPECT_EQ(name->text().toStdString(), path) << "the paste did not reach the name field";
       QTest::keyClick(name, Qt::Key_Return);
     });
   }
@@ -132,7 +138,7 @@ class WindowHarness {
       // a person just the same.
       if (modal == last_answered_ && since_answer_.hasExpired(10'000)) {
         ADD_FAILURE() << "a modal window stayed open 10 s after its answer: \"" << modal->windowTitle().toStdString()
-                      << "\"";
+                      << "\"" << DialogState(modal);
         last_answered_ = nullptr;
         if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
       }
@@ -155,6 +161,21 @@ class WindowHarness {
     ModalAction action = std::move(actions_.front());
     actions_.pop_front();
     action(modal);
+  }
+
+  // What a file dialog shows: the name typed, where it looks, whether it
+  // would open.
+  static std::string DialogState(QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) return {};
+    const auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    const auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    const QPushButton* open = buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    return ", its name field \"" + (name != nullptr ? name->text().toStdString() : "") + "\", in \"" +
+           dialog->directory().absolutePath().toStdString() + "\", its Open button " +
+           (open == nullptr     ? "missing"
+            : open->isEnabled() ? "enabled"
+                                : "disabled");
   }
 
   std::unique_ptr<forms::TApplication> application_;
