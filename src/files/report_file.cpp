@@ -4,16 +4,11 @@
 #include "platform/program_path.h"
 
 namespace carcolor {
-namespace {
-
-constexpr std::array kInputKinds = {InputKind::ColorText, InputKind::ColorData, InputKind::CarInfo};
-
-}  // namespace
 
 Outcome WriteReport(const CarSet& set, const SetFiles& files, DocumentKind kind, Destination destination,
                     std::size_t batch_bytes, const InputNames& names, NameStyle style) {
   std::array<GuardedInput, 3> inputs;
-  for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i] = {files[i], std::string(KindName(kInputKinds[i]))};
+  for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i] = {files[i], std::string(KindName(kSetKinds[i]))};
   OutputFile output(std::move(destination), batch_bytes, style);
   if (Outcome refused = output.Open(inputs); !refused.ok()) return refused;
   const DocumentEnd end = WriteDocument(set, kind, output, names);
@@ -26,20 +21,21 @@ Outcome WriteReport(const CarSet& set, const SetFiles& files, DocumentKind kind,
   return {};
 }
 
-Outcome MakeReport(const ReportRequest& request) {
-  std::array<std::optional<Image>, 3> images;
-  SetFiles files;
-  for (std::size_t i = 0; i < kInputKinds.size(); ++i) {
-    InputFile loaded = LoadInputFile(request.inputs[i], kInputKinds[i], request.style(request.inputs[i]));
-    if (!loaded.ok()) return loaded;
-    images[i] = std::move(loaded.image);
-    files[i] = loaded.identity;
+Outcome LoadSet(const std::array<std::string, 3>& paths, NameStyle style, LoadedSet& loaded) {
+  for (std::size_t i = 0; i < kSetKinds.size(); ++i) {
+    InputFile input = LoadInputFile(paths[i], kSetKinds[i], style(paths[i]));
+    if (!input.ok()) return input;
+    loaded.images[i] = std::move(input.image);
+    loaded.files[i] = input.identity;
+    loaded.shown[i] = platform::FileNameOf(paths[i]);
   }
-  const CarSet set{images[0]->view(), images[1]->view(), images[2]->view()};
-  const std::array<std::string, 3> shown = {std::string(platform::FileNameOf(request.inputs[0])),
-                                            std::string(platform::FileNameOf(request.inputs[1])),
-                                            std::string(platform::FileNameOf(request.inputs[2]))};
-  return WriteReport(set, files, request.kind, request.output, kBatchBytes, {shown[0], shown[1], shown[2]},
+  return {};
+}
+
+Outcome MakeReport(const ReportRequest& request) {
+  LoadedSet loaded;
+  if (Outcome failed = LoadSet(request.inputs, request.style, loaded); !failed.ok()) return failed;
+  return WriteReport(loaded.set(), loaded.files, request.kind, request.output, kBatchBytes, loaded.shown_names(),
                      request.style);
 }
 
