@@ -42,7 +42,7 @@ class DiffCsv final : public DiffDocument {
     if (change.marked_changed)
       Row(out, "changed", indexes, "", "marked", old_car->marked ? "1" : "0", new_car->marked ? "1" : "0");
     if (change.name_changed) Row(out, "changed", indexes, "", "car_name", Name(old_car->name), Name(new_car->name));
-    diff.ForEachColourChange(change, [&](std::int64_t j, const ColourChange& colour) {
+    diff.ForEachColourChange(old_car, new_car, [&](std::int64_t j, const ColourChange& colour) {
       const std::string index = std::to_string(j);
       if (colour.kind != ColourChange::Kind::Changed) {
         Row(out, ChangeName(colour.kind), indexes, index, "", "", "");

@@ -153,7 +153,7 @@ class DiffPage final : public DiffDocument {
         << "<p class=\"what\">" << what << "</p>\n";
     out.EndPiece();
     bool table = false;
-    diff.ForEachColourChange(change, [&](std::int64_t j, const ColourChange& colour) {
+    diff.ForEachColourChange(old_car, new_car, [&](std::int64_t j, const ColourChange& colour) {
       if (!table) {
         out << "<div class=\"scroll\"><table>\n<thead><tr><th class=\"num\">Colour</th><th>Change</th>"
                "<th>Old</th><th>New</th></tr></thead>\n<tbody>\n";

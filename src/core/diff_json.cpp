@@ -91,7 +91,7 @@ class DiffJson final : public DiffDocument {
     out << piece_;
     out.EndPiece();
     bool first_colour = true;
-    diff.ForEachColourChange(change, [&](std::int64_t j, const ColourChange& colour) {
+    diff.ForEachColourChange(old_car, new_car, [&](std::int64_t j, const ColourChange& colour) {
       piece_.assign(first_colour ? "\n  " : ",\n  ");
       first_colour = false;
       piece_ += "{\"index\": " + std::to_string(j) + ", \"change\": \"";

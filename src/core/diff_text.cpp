@@ -23,7 +23,7 @@ class DiffText final : public DiffDocument {
       Line(out, "+ ", [&](std::string& line) { AppendCarLine(line, *new_car); });
     if (old_car && new_car && !change.marked_changed && !change.name_changed)
       Line(out, "  ", [&](std::string& line) { AppendCarLine(line, *new_car); });
-    diff.ForEachColourChange(change, [&](std::int64_t, const ColourChange& colour) {
+    diff.ForEachColourChange(old_car, new_car, [&](std::int64_t, const ColourChange& colour) {
       if (colour.old_colour)
         Line(out, "- ", [&](std::string& line) {
           AppendColourLine(line, *colour.old_colour, diff.old_walk().ColourName(colour.old_colour->name));

@@ -131,7 +131,7 @@ std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, 
     // Most cars keep most of their colours: with one name table, the same
     // bytes are the same colours.
     if (!diff.same_names_ || !old_car.colours.SameBytes(new_car.colours))
-      diff.ForEachColourChange(change, [&](std::int64_t, const ColourChange& colour) {
+      diff.ForEachColourChange(old_car, new_car, [&](std::int64_t, const ColourChange& colour) {
         ++(colour.kind == ColourChange::Kind::Added     ? change.colours_added
            : colour.kind == ColourChange::Kind::Removed ? change.colours_removed
                                                         : change.colours_changed);

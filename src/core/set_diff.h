@@ -74,11 +74,11 @@ class SetDiff {
   const CarWalk& old_walk() const noexcept { return old_walk_; }
   const CarWalk& new_walk() const noexcept { return new_walk_; }
 
-  // Calls `visit(j, change)` for every colour position of `change`'s car
-  // that differs: all of an added or removed car's, the differing ones of a
-  // changed car's, in order.
+  // Calls `visit(j, change)` for every colour position of a change's cars, as
+  // OldCar and NewCar give them, that differs: all of an added or removed
+  // car's, the differing ones of a changed car's, in order.
   template <class Visit>
-  void ForEachColourChange(const CarChange& change, Visit&& visit) const;
+  void ForEachColourChange(const std::optional<Car>& old_car, const std::optional<Car>& new_car, Visit&& visit) const;
 
   // Two colours, each with its name looked up in its own set.
   bool SameColour(const Colour& old_colour, const Colour& new_colour) const {
@@ -103,9 +103,8 @@ class SetDiff {
 };
 
 template <class Visit>
-void SetDiff::ForEachColourChange(const CarChange& change, Visit&& visit) const {
-  const std::optional<Car> old_car = OldCar(change);
-  const std::optional<Car> new_car = NewCar(change);
+void SetDiff::ForEachColourChange(const std::optional<Car>& old_car, const std::optional<Car>& new_car,
+                                  Visit&& visit) const {
   const std::int64_t old_count = old_car ? old_car->colour_count() : 0;
   const std::int64_t new_count = new_car ? new_car->colour_count() : 0;
   ColourRun old_run, new_run;
