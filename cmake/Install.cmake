@@ -32,6 +32,8 @@ if(TARGET carcolor)
 endif()
 install(FILES examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo examples/sample-colors.txt
         DESTINATION examples)
+install(FILES examples/changed/sample.cclatain examples/changed/sample.carcolor examples/changed/sample.carinfo
+        DESTINATION examples/changed)
 
 if(WIN32)
   set(readme ${PROJECT_BINARY_DIR}/README.txt)

@@ -62,11 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string text = Document(*diff, carcolor::DocumentKind::Text);
   const carcolor::DiffSummary& s = diff->summary();
-  const std::string summary = "cars: " + std::to_string(s.cars_added) + " added, " + std::to_string(s.cars_removed) +
-                              " removed, " + std::to_string(s.cars_changed) + " changed, " +
-                              std::to_string(s.cars_moved) + " moved; colours: " + std::to_string(s.colours_changed) +
-                              " changed, " + std::to_string(s.colours_added) + " added, " +
-                              std::to_string(s.colours_removed) + " removed\r\n";
+  const std::string summary = carcolor::SummaryText(s) + "\r\n";
   if (!text.ends_with(summary)) std::abort();
   if (s.same() != (text == summary)) std::abort();
   if (!s.same() && !text.starts_with("+ ") && !text.starts_with("- ") && !text.starts_with("  ")) std::abort();

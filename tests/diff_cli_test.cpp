@@ -12,6 +12,7 @@
 #include "process.h"
 #include "set_builder.h"
 #include "test_files.h"
+#include "tool.h"
 
 namespace carcolor {
 namespace {
@@ -21,7 +22,7 @@ using testing::RunProcess;
 using testing::TempDir;
 using testing::WriteFile;
 
-const std::string kDiff = CARCOLOR_DIFF_BINARY;
+using testing::kDiff;
 
 std::vector<std::string> Diff(std::vector<std::string> options, const std::vector<std::string>& old_inputs,
                               const std::vector<std::string>& new_inputs) {
@@ -198,8 +199,14 @@ TEST(CarcolorDiff, JsonAndCsvReadBackByStrictParsers) {
             "0x00020010|changed|0|1||car_name|Coupe|Coup\xC3\xA9, \"GT\"\n"
             "0x00020010|changed|0|1|0|red|248|240\n"
             "0x00020010|changed|0|1|0|word|0x001F|0x001E\n"
-            "0x00020010|removed|0|1|1|||\n"
-            "0x00030000|added||2||||\n");
+            "0x00020010|removed|0|1|1|byte|0x1A|\n"
+            "0x00020010|removed|0|1|1|red|0|\n"
+            "0x00020010|removed|0|1|1|green|0|\n"
+            "0x00020010|removed|0|1|1|blue|248|\n"
+            "0x00020010|removed|0|1|1|word|0x7C00|\n"
+            "0x00020010|removed|0|1|1|colour_name|Blue|\n"
+            "0x00030000|added||2||marked||0\n"
+            "0x00030000|added||2||car_name||'=SUM(1)\n");
 }
 
 // The page as a browser reads it: well formed, each car that differs in a

@@ -61,11 +61,18 @@ std::string ColourLine(const testing::TestColour& colour, std::string_view mark,
                 ((colour.word >> 5) & 31u) * 8, ((colour.word >> 10) & 31u) * 8);
   return std::string(mark) + line + names[colour.name_index] + "\r\n";
 }
+// The summary line, its counts named by the table of the summary's fields.
 std::string Summary(const DiffSummary& s) {
-  return "cars: " + std::to_string(s.cars_added) + " added, " + std::to_string(s.cars_removed) + " removed, " +
-         std::to_string(s.cars_changed) + " changed, " + std::to_string(s.cars_moved) +
-         " moved; colours: " + std::to_string(s.colours_changed) + " changed, " + std::to_string(s.colours_added) +
-         " added, " + std::to_string(s.colours_removed) + " removed\r\n";
+  std::string line;
+  for (std::size_t k = 0; k < kSummaryFields.size(); ++k) {
+    const SummaryField& field = kSummaryFields[k];
+    if (k == 0 || field.things != kSummaryFields[k - 1].things)
+      line += std::string(k == 0 ? "" : "; ") + std::string(field.things) + ": ";
+    else
+      line += ", ";
+    line += std::to_string(s.*field.count) + " " + std::string(field.change);
+  }
+  return line + "\r\n";
 }
 
 struct Case {
@@ -261,6 +268,98 @@ TEST(SetDiff, EachKindOfChangeInTheTextForm) {
   }
 }
 
+// Cars are matched by identifier whatever the order of the identifiers: a
+// car added or removed whose identifier is below, between or above those of
+// the cars around it, at the start, in the middle and at the end.
+TEST(SetDiff, CarsAddedAndRemovedWhateverTheirIdentifiers) {
+  const std::vector<TestCar> base = {{0x00100000, {{0, 0x001F, 1}}, false, "Ten"},
+                                     {0x00200000, {{1, 0x03E0, 2}}, false, "Twenty"},
+                                     {0x00300000, {{2, 0x7C00, 3}}, false, "Thirty"}};
+  for (const std::uint32_t id : {0x00050000u, 0x00150000u, 0x00250000u, 0x00350000u}) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const TestCar odd{id, {{1, 0x1234, 9}}, true, "Odd"};
+      std::vector<TestCar> with = base;
+      with.insert(with.begin() + static_cast<std::ptrdiff_t>(at), odd);
+      SCOPED_TRACE(::testing::Message() << "identifier " << std::hex << id << " at " << at);
+      const std::string lines = CarLine(odd, "+ ") + ColourLine(odd.colours[0], "+ ");
+      const Compared added = Compare(BuildSet(kNames, base), BuildSet(kNames, with));
+      EXPECT_EQ(added.text, lines + Summary({1, 0, 0, 0, 0, 1, 0}));
+      const std::string removed_lines = CarLine(odd, "- ") + ColourLine(odd.colours[0], "- ");
+      const Compared removed = Compare(BuildSet(kNames, with), BuildSet(kNames, base));
+      EXPECT_EQ(removed.text, removed_lines + Summary({0, 1, 0, 0, 0, 0, 1}));
+    }
+  }
+}
+
+// A car past a run of colours (256) is compared whole: its 281st colour
+// changed, as every form says it, and one added at its end.
+TEST(SetDiff, ACarOfThreeHundredColoursInEveryForm) {
+  TestCar car{0x00070001, {}, false, "Long"};
+  for (std::uint16_t j = 0; j < 300; ++j) car.colours.push_back({static_cast<std::uint16_t>(j % 2), j, 0x10});
+  TestCar changed = car;
+  changed.colours[280] = {2, 0x7FFF, 0x11};
+  changed.colours.push_back({1, 0x0042, 0x12});
+  const TestSet old_set = BuildSet(kNames, {car}), new_set = BuildSet(kNames, {changed});
+  const Compared text = Compare(old_set, new_set);
+  EXPECT_EQ(text.text, CarLine(car, "  ") + ColourLine(car.colours[280], "- ") +
+                           ColourLine(changed.colours[280], "+ ") + ColourLine(changed.colours[300], "+ ") +
+                           Summary({0, 0, 1, 0, 1, 1, 0}));
+  const std::string csv = Compare(old_set, new_set, DocumentKind::Csv).text;
+  for (const char* row :
+       {"0x00070001,changed,0,0,280,byte,0x10,0x11\r\n", "0x00070001,changed,0,0,280,red,192,248\r\n",
+        "0x00070001,changed,0,0,280,green,64,248\r\n", "0x00070001,changed,0,0,280,blue,0,248\r\n",
+        "0x00070001,changed,0,0,280,word,0x0118,0x7FFF\r\n", "0x00070001,changed,0,0,280,colour_name,Red,Green\r\n",
+        "0x00070001,added,0,0,300,word,,0x0042\r\n"})
+    EXPECT_NE(csv.find(row), std::string::npos) << row;
+  const std::string json = Compare(old_set, new_set, DocumentKind::Json).text;
+  EXPECT_NE(
+      json.find(
+          "{\"index\": 280, \"change\": \"changed\", \"old\": {\"index\": 280, \"byte\": \"10\", \"red\": 192, "
+          "\"green\": 64, \"blue\": 0, \"word\": \"0118\", \"name\": \"Red\"}, \"new\": {\"index\": 280, \"byte\": "
+          "\"11\", \"red\": 248, \"green\": 248, \"blue\": 248, \"word\": \"7FFF\", \"name\": \"Green\"}}"),
+      std::string::npos);
+  EXPECT_NE(json.find("{\"index\": 300, \"change\": \"added\", \"old\": null, \"new\": {\"index\": 300, "),
+            std::string::npos);
+  const std::string page = Compare(old_set, new_set, DocumentKind::Html).text;
+  EXPECT_NE(page.find("<tr><td class=\"num\">281</td><td><span class=\"mark\" aria-hidden=\"true\">~</span>changed: "
+                      "byte, red, green, blue, name</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><td class=\"num\">301</td><td><span class=\"mark\" aria-hidden=\"true\">+</span>added</td>"
+                      "<td class=\"colour none\">none</td>"),
+            std::string::npos);
+}
+
+// A colour added to a car says so in every form, with its values.
+TEST(SetDiff, AnAddedColourIsSaidInEveryForm) {
+  const std::vector<TestCar> base = ThreeCars();
+  std::vector<TestCar> changed = base;
+  changed[1].colours.push_back({0, 0x0C63, 0x2B});
+  const TestSet old_set = BuildSet(kNames, base), new_set = BuildSet(kNames, changed);
+  EXPECT_EQ(Compare(old_set, new_set).text,
+            CarLine(base[1], "  ") + ColourLine(changed[1].colours[2], "+ ") + Summary({0, 0, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(Compare(old_set, new_set, DocumentKind::Csv).text,
+            "identifier,change,old_index,new_index,colour_index,field,old,new\r\n"
+            "0x00010002,added,1,1,2,byte,,0x2B\r\n"
+            "0x00010002,added,1,1,2,red,,24\r\n"
+            "0x00010002,added,1,1,2,green,,24\r\n"
+            "0x00010002,added,1,1,2,blue,,24\r\n"
+            "0x00010002,added,1,1,2,word,,0x0C63\r\n"
+            "0x00010002,added,1,1,2,colour_name,,Red\r\n");
+  EXPECT_NE(
+      Compare(old_set, new_set, DocumentKind::Json)
+          .text.find("\"colours\": [\n  {\"index\": 2, \"change\": \"added\", \"old\": null, \"new\": {\"index\": 2, "
+                     "\"byte\": \"2B\", \"red\": 24, \"green\": 24, \"blue\": 24, \"word\": \"0C63\", \"name\": "
+                     "\"Red\"}}]}"),
+      std::string::npos);
+  EXPECT_NE(
+      Compare(old_set, new_set, DocumentKind::Html)
+          .text.find("<tr><td class=\"num\">3</td><td><span class=\"mark\" aria-hidden=\"true\">+</span>added</td>"
+                     "<td class=\"colour none\">none</td><td class=\"colour\"><span class=\"swatch\" "
+                     "style=\"background-color: #191919\"></span><span class=\"code\">#191919 byte 2B, word 0C63, R "
+                     "24 G 24 B 24</span> Red</td></tr>"),
+      std::string::npos);
+}
+
 // A colour's name is its text, whichever index or table holds it.
 TEST(SetDiff, ColourNamesAreComparedAsText) {
   const struct {
@@ -321,7 +420,8 @@ TEST(SetDiff, JsonNamesTheFilesAsGiven) {
       {"sets/old.ct", "\"sets/old.ct\""},
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"\x01\x0F\x10\x1F", "\"\\u0001\\u000F\\u0010\\u001F\""},
-      {"\x7F\xC2\x85", "\"\\u007F\\u0085\""},  // DEL and a C1 control
+      {"\x7F\xC2\x85", "\"\\u007F\\u0085\""},             // DEL and a C1 control
+      {"two\nlines\r\t.ct", "\"two\\nlines\\r\\t.ct\""},  // as names have them
       {"\xE0\xA4\x95\xF0\x9F\x9A\x97", "\"\xE0\xA4\x95\xF0\x9F\x9A\x97\""},
       {"\xFF.ct", "\"\xEF\xBF\xBD.ct\""},
       {"\x80.ct", "\"\xEF\xBF\xBD.ct\""},  // a byte that only follows a lead
@@ -330,7 +430,7 @@ TEST(SetDiff, JsonNamesTheFilesAsGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     DiffNames names;
-    names.old_given.colortext = c.given;
+    names.old_set.colortext = c.given;
     const std::string json = Compare(set, set, DocumentKind::Json, names).text;
     EXPECT_EQ(json.substr(0, json.find(", \"colordata\"")), "{\"old\": {\"colortext\": " + std::string(c.json));
   }
@@ -353,8 +453,14 @@ TEST(SetDiff, CsvHasARowPerDifference) {
             "0x00010001,changed,0,0,0,colour_name,Red,Green\r\n"
             "0x00010002,changed,1,1,,marked,1,0\r\n"
             "0x00010002,changed,1,1,,car_name,Beta,\"'=Beta,2\"\r\n"
-            "0x00010003,removed,2,2,1,,,\r\n"
-            "0x00040000,added,,3,,,,\r\n");
+            "0x00010003,removed,2,2,1,byte,0x06,\r\n"
+            "0x00010003,removed,2,2,1,red,8,\r\n"
+            "0x00010003,removed,2,2,1,green,8,\r\n"
+            "0x00010003,removed,2,2,1,blue,8,\r\n"
+            "0x00010003,removed,2,2,1,word,0x0421,\r\n"
+            "0x00010003,removed,2,2,1,colour_name,Red,\r\n"
+            "0x00040000,added,,3,,marked,,0\r\n"
+            "0x00040000,added,,3,,car_name,,New\r\n");
 }
 
 // Each change said in words and marks, beside the colours' values.

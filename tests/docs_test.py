@@ -51,6 +51,8 @@ PAGES = {
     "carcolor-diff.1": {
         "holds": [" - File Open Error", " - Unknown File Type", "Memory allocation Error", "patience sorting",
                   "old_index", "new_index", "colour_index", "cars_added", "colours_removed", "bit 15",
+                  "differs in bit 15 of its word alone", "a car that moved gives its car line alone",
+                  "car 1 is a set's first car", "Nothing added or removed is left out",
                   "is the old carinfo input file; nothing was written", "of the new set is inconsistent",
                   "-o file, --output=file", "-f format, --format=format", "-h, --help", "--version",
                   f"carcolor {version}"],

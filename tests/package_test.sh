@@ -77,6 +77,11 @@ cmp "$work/out" "$work/windows-out" || fail "the Windows carcolor-diff's output"
 [ "$("$linux/carcolor-diff" --version)" = "carcolor-diff $version" ] || fail "the Linux carcolor-diff's version"
 echo "ok: carcolor-report and carcolor-diff from each archive write the sample's documents and say their version"
 
+# Each README's examples, run as written where its reader runs them.
+python3 "$source_dir/tests/readme_examples.py" "$linux/README.md" "$linux" "$linux" || fail "the Linux README's examples"
+python3 "$source_dir/tests/readme_examples.py" "$windows/README.txt" "$windows" "$windows" --wine ||
+  fail "the Windows README's examples"
+
 # No DLL beside the exes: each imports only what every Windows has.
 ! find "$windows" -iname '*.dll' | grep -q . || fail "a DLL in the Windows archive"
 for exe in carcolor.exe carcolor-report.exe carcolor-diff.exe; do

@@ -14,12 +14,15 @@
 namespace carcolor::testing {
 
 inline const std::string kTool = CARCOLOR_REPORT_BINARY;
+inline const std::string kDiff = CARCOLOR_DIFF_BINARY;
 
 // The tool with `options`, then `inputs`.
-inline std::vector<std::string> Command(std::vector<std::string> options, const std::vector<std::string>& inputs) {
-  options.insert(options.begin(), kTool);
-  options.insert(options.end(), inputs.begin(), inputs.end());
-  return options;
+inline std::vector<std::string> Command(const std::vector<std::string>& options,
+                                        const std::vector<std::string>& inputs) {
+  std::vector<std::string> command = {kTool};
+  command.insert(command.end(), options.begin(), options.end());
+  command.insert(command.end(), inputs.begin(), inputs.end());
+  return command;
 }
 
 inline const std::string& SampleReport() {

@@ -19,8 +19,6 @@ extern "C" __attribute__((import_module("carcolor"), import_name("output"))) voi
 
 namespace {
 
-constexpr std::array kKinds = {carcolor::InputKind::ColorText, carcolor::InputKind::ColorData,
-                               carcolor::InputKind::CarInfo};
 constexpr std::array kDocuments = {carcolor::DocumentKind::Text, carcolor::DocumentKind::Html,
                                    carcolor::DocumentKind::Csv, carcolor::DocumentKind::Json};
 
@@ -78,12 +76,13 @@ __attribute__((export_name("carcolor_input_of"))) int InputOf(const std::uint8_t
   return 0;
 }
 
-// Room for the `size` bytes of a file to load, for the page to fill: where
-// they go, or null when there is no room.
-__attribute__((export_name("carcolor_arriving"))) std::uint8_t* Arriving(std::size_t size) {
+// Room for the `size` bytes of the file `name` to load, for the page to
+// fill: where they go, or null when there is no room.
+__attribute__((export_name("carcolor_arriving"))) std::uint8_t* Arriving(std::size_t size, const char* name,
+                                                                         std::size_t name_size) {
   arriving.reset();
-  if (size > static_cast<std::size_t>(INT32_MAX)) {
-    Refused("a file of more than 2147483647 bytes cannot be loaded");
+  if (size > static_cast<std::size_t>(carcolor::kLargestInput)) {
+    Said(carcolor::TooLargeFailure(std::string_view(name, name_size)));
     return nullptr;
   }
   arriving = carcolor::Image::Allocate(static_cast<std::int32_t>(size));
@@ -104,7 +103,7 @@ __attribute__((export_name("carcolor_load"))) int Load(int input, const char* na
   if (!arriving) return Refused("no bytes were put in place to load");
   std::string file_name(name, name_size);
   carcolor::Input result =
-      carcolor::CheckInput(kKinds[static_cast<std::size_t>(input) % 3], file_name, *std::move(arriving));
+      carcolor::CheckInput(carcolor::kSetKinds[static_cast<std::size_t>(input) % 3], file_name, *std::move(arriving));
   arriving.reset();
   if (result.ok()) loaded[static_cast<std::size_t>(input)] = Loaded{std::move(*result.image), std::move(file_name)};
   return Said(result);
@@ -134,8 +133,7 @@ __attribute__((export_name("carcolor_write"))) int Write(int format, const char*
     auto compared = carcolor::SetDiff::Compare(set(0), set(3));
     if (const auto* inconsistency = std::get_if<carcolor::SetInconsistency>(&compared))
       return Said(carcolor::SetFailure(inconsistency->inconsistency, inconsistency->old_set));
-    carcolor::WriteDiffDocument(std::get<carcolor::SetDiff>(compared), kind, sink,
-                                {names(0), names(3), names(0), names(3)});
+    carcolor::WriteDiffDocument(std::get<carcolor::SetDiff>(compared), kind, sink, {names(0), names(3)});
     message.clear();
     return 0;
   }

@@ -23,21 +23,6 @@ const OUTPUTS = {
 // made only for what it shows.
 const LARGEST_TEXT_SHOWN = 512 << 10;
 
-// The report's page follows the page's scheme inside its frame; downloaded,
-// it keeps its own.
-const FRAME_SCHEME = `<style id="carcolor-frame-scheme">
-@media (prefers-color-scheme: dark) {
-  :root { color-scheme: dark; }
-  body, .counts, .legend dt, .file { color: #e6edf3; }
-  body { background: #0d1117; }
-  .sources, .legend, th, caption .id, .code, .none, footer { color: #9ba6b2; }
-  th, td { border-bottom-color: #3d444d; }
-  .marker { color: #f2cc60; background: #3b2f0b; border-color: #9e6a03; }
-  .stopped { color: #ffa198; background: #3b1715; border-color: #f85149; }
-}
-</style>
-`;
-
 const element = (id) => document.getElementById(id);
 const worker = new Worker(URL.createObjectURL(new Blob([element("worker").textContent], { type: "text/javascript" })));
 const waiting = new Map();
@@ -261,11 +246,10 @@ for (const [zone, first, error] of [["drop", 0, "drop-error"], ["drop-other", 3,
   });
 }
 
-// Shows `blob`, a page, in `frame` as the page's own text, where it may run
-// nothing; with `scheme`, following the page's light or dark scheme.
-async function show(frame, blob, scheme) {
-  const text = await blob.text();
-  frame.srcdoc = scheme ? text.replace("</head>", `${FRAME_SCHEME}</head>`) : text;
+// Shows `blob`, a page, in `frame` as it is, where it may run nothing: its
+// own stylesheet follows the light or dark scheme, as this page does.
+async function show(frame, blob) {
+  frame.srcdoc = await blob.text();
   frame.hidden = false;
 }
 
@@ -291,7 +275,7 @@ async function run(output, { button, section, heading, error, status, downloads,
     const page = text.blob.size <= LARGEST_TEXT_SHOWN ? await write(output, 1) : null;
     downloads.append(documentLink(output, 0, text.blob), documentLink(output, 1, page?.blob),
                      documentLink(output, 2), documentLink(output, 3));
-    if (page) await show(frame, page.blob, output === "report");
+    if (page) await show(frame, page.blob);
     else if (note) note.textContent = "The page is large: download it to open it on its own.";
     heading.focus();
   } catch (failure) {

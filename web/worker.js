@@ -65,10 +65,12 @@ const requests = {
 
   load({ input, name, bytes }) {
     const file = new Uint8Array(bytes);
-    const at = module.carcolor_arriving(file.length);
-    if (at === 0) return { ok: false, message: message() };
-    bytesAt(at, file.length).set(file);
-    const status = withBytes(encoder.encode(name), (nameAt, nameSize) => module.carcolor_load(input, nameAt, nameSize));
+    const status = withBytes(encoder.encode(name), (nameAt, nameSize) => {
+      const at = module.carcolor_arriving(file.length, nameAt, nameSize);
+      if (at === 0) return 1;
+      bytesAt(at, file.length).set(file);
+      return module.carcolor_load(input, nameAt, nameSize);
+    });
     return { ok: status === 0, message: message() };
   },
 

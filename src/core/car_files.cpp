@@ -51,7 +51,7 @@ std::variant<std::int64_t, Inconsistency> CarWalk::CarCount() const {
   return std::int64_t{*first_offset} / 2 - 4;
 }
 
-std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64_t car_count) {
+std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64_t car_count) const {
   using Problem = Inconsistency::Problem;
   const auto fail = [&](Problem problem) { return Inconsistency{problem, index, car_count}; };
 
@@ -79,49 +79,58 @@ std::variant<Car, Inconsistency> CarWalk::ReadCar(std::int64_t index, std::int64
   const bool marked = *marker == kMarker;
   const auto name = carinfo_.CString(block + 3 * n + 1 + (marked ? 1 : 0));
   if (!name) return fail(Problem::BlockOutside);
+  return Car{{*record->U16le(2), *record->U16le(0), marked, *name}, CarColours(*name_indices, *words, *bytes)};
+}
 
-  const Car car{*record->U16le(2), *record->U16le(0), marked, *name, CarColours(*name_indices, *words, *bytes)};
-  // A car read whole before carries names found before.
-  if (index < read_whole_below_ && car_count == read_whole_count_) return car;
-  if (positions > 0 && name_states_.empty()) {
-    name_states_.assign(std::size_t{1} << 16, kUnknown);
-    names_.resize(static_cast<std::size_t>(std::min<std::int64_t>(colortext_.size() / 2, 1 << 16)));
-  }
-  // Every name the car's colours carry, in runs, as the documents read them.
-  std::array<std::uint16_t, 256> run;
-  for (std::int64_t first = 0; first < positions; first += static_cast<std::int64_t>(run.size())) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.size(), positions - first));
-    name_indices->U16leRun(2 * first, std::span(run).first(count));
+std::variant<std::string_view, CarWalk::NameProblem> CarWalk::LookUpName(std::uint16_t index) const {
+  const auto offset = colortext_.U16le(2 * std::int64_t{index});
+  if (!offset) return NameProblem::EntryOutside;
+  const auto name = colortext_.CString(*offset);
+  if (!name) return NameProblem::NameOutside;
+  return *name;
+}
+
+std::size_t CarWalk::name_entries() const noexcept {
+  return static_cast<std::size_t>(std::min<std::int64_t>(colortext_.size() / 2, 1 << 16));
+}
+
+std::optional<Inconsistency> NameCheck::Check(const Car& car, std::int64_t index, std::int64_t car_count) {
+  const std::int64_t positions = car.colour_count();
+  if (positions > 0 && states_.empty()) states_.assign(std::size_t{1} << 16, kUnknown);
+  ColourRun run;
+  for (std::int64_t first = 0; first < positions; first += static_cast<std::int64_t>(ColourRun::kMost)) {
+    walk_.ReadColourRun(car, first, run);
     // Nearly always every name is known by now, and they are the first
     // entries of the table: a run under the first unknown one is found.
     std::uint16_t highest = 0;
-    for (std::size_t k = 0; k < count; ++k) highest = std::max(highest, run[k]);
+    for (std::size_t k = 0; k < run.count; ++k) highest = std::max(highest, run.names[k]);
     if (highest < found_below_) continue;
     bool all_found = true;
-    for (std::size_t k = 0; k < count; ++k) all_found &= name_states_[run[k]] == kFound;
+    for (std::size_t k = 0; k < run.count; ++k) all_found &= states_[run.names[k]] == kFound;
     if (all_found) continue;
-    for (std::size_t k = 0; k < count; ++k) {
-      NameState& state = name_states_[run[k]];
-      if (state == kUnknown) state = LookUpName(run[k]);
+    for (std::size_t k = 0; k < run.count; ++k) {
+      State& state = states_[run.names[k]];
+      if (state == kUnknown) {
+        const auto name = walk_.LookUpName(run.names[k]);
+        const auto* problem = std::get_if<CarWalk::NameProblem>(&name);
+        state = problem == nullptr                               ? kFound
+                : *problem == CarWalk::NameProblem::EntryOutside ? kEntryOutside
+                                                                 : kNameOutside;
+      }
       if (state != kFound) {
-        Inconsistency inconsistency = fail(state == kEntryOutside ? Problem::NameEntryOutside : Problem::NameOutside);
-        inconsistency.colour = first + static_cast<std::int64_t>(k);
-        inconsistency.name_index = run[k];
-        return inconsistency;
+        using Problem = Inconsistency::Problem;
+        return Inconsistency{state == kEntryOutside ? Problem::NameEntryOutside : Problem::NameOutside, index,
+                             car_count, first + static_cast<std::int64_t>(k), run.names[k]};
       }
     }
-    while (found_below_ < names_.size() && name_states_[found_below_] == kFound) ++found_below_;
+    while (found_below_ < walk_.name_entries() && states_[found_below_] == kFound) ++found_below_;
   }
-  if (car_count != read_whole_count_) {
-    read_whole_count_ = car_count;
-    read_whole_below_ = 0;
-  }
-  if (index == read_whole_below_) ++read_whole_below_;
-  return car;
+  return std::nullopt;
 }
 
 WalkEnd WalkCars(const CarSet& set, const CarVisitor& visit) {
-  CarWalk walk(set);
+  const CarWalk walk(set);
+  NameCheck names(walk);
   WalkEnd end;
   const auto count = walk.CarCount();
   if (const auto* inconsistency = std::get_if<Inconsistency>(&count)) {
@@ -135,22 +144,18 @@ WalkEnd WalkCars(const CarSet& set, const CarVisitor& visit) {
       end.inconsistency = *inconsistency;
       return end;
     }
-    if (!visit(index, std::get<Car>(read), walk)) {
+    const Car& car = std::get<Car>(read);
+    if (auto inconsistency = names.Check(car, index, car_count)) {
+      end.inconsistency = *inconsistency;
+      return end;
+    }
+    if (!visit(index, car, walk)) {
       end.stopped = true;
       return end;
     }
     ++end.cars_visited;
   }
   return end;
-}
-
-CarWalk::NameState CarWalk::LookUpName(std::uint16_t index) {
-  const auto offset = colortext_.U16le(2 * std::int64_t{index});
-  if (!offset || index >= names_.size()) return kEntryOutside;
-  const auto name = colortext_.CString(*offset);
-  if (!name) return kNameOutside;
-  names_[index] = {*offset, static_cast<std::uint32_t>(name->size())};
-  return kFound;
 }
 
 }  // namespace carcolor

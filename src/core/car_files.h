@@ -28,6 +28,9 @@ namespace carcolor {
 
 enum class InputKind { ColorText, ColorData, CarInfo };
 
+// The kinds of a set's three files, in the order they are given.
+inline constexpr std::array kSetKinds = {InputKind::ColorText, InputKind::ColorData, InputKind::CarInfo};
+
 // "colortext", "colordata" or "carinfo".
 std::string_view KindName(InputKind kind);
 
@@ -115,18 +118,26 @@ class CarColours {
   std::int64_t count_;
 };
 
-// One car, checked whole: every colour of it can be read.
-struct Car {
+// A car as the documents show it, its colours aside.
+struct CarHead {
   std::uint16_t id_high;
   std::uint16_t id_low;
   bool marked;
   std::string_view name;
+
+  std::uint32_t identifier() const noexcept { return std::uint32_t{id_high} << 16 | id_low; }
+};
+
+// One car whose every byte lies within its files: every colour of it can be
+// read.
+struct Car : CarHead {
   CarColours colours;  // one more than n for an odd-length list
 
   std::int64_t colour_count() const noexcept { return colours.count(); }
 };
 
-// Walks a set in colordata order. Reads nothing outside the three images.
+// Reads a set in colordata order, nothing outside the three images. It holds
+// nothing but the images: every call reads them again.
 class CarWalk {
  public:
   explicit CarWalk(const CarSet& set);
@@ -134,8 +145,9 @@ class CarWalk {
   // The car count of the colordata file; zero or less means no cars.
   std::variant<std::int64_t, Inconsistency> CarCount() const;
 
-  // Car `index` (below the car count), or what stops it from being read.
-  std::variant<Car, Inconsistency> ReadCar(std::int64_t index, std::int64_t car_count);
+  // Car `index` (below the car count), or what stops it from being read. The
+  // names its colours carry are not looked up: a NameCheck does that.
+  std::variant<Car, Inconsistency> ReadCar(std::int64_t index, std::int64_t car_count) const;
 
   // Calls `visit(run)` for each ColourRun of a car that ReadCar returned,
   // in order.
@@ -145,31 +157,41 @@ class CarWalk {
   // colour count.
   void ReadColourRun(const Car& car, std::int64_t first, ColourRun& run) const;
 
-  // The colour name of a colour of a car that ReadCar returned, by its index.
-  std::string_view ColourName(std::uint16_t name) const {
-    // ReadCar has found every name its colours carry.
-    const NameSpan& span = names_[name];
-    return colortext_.Chars(span.offset, span.length).value_or(std::string_view());
+  // Colour name `index`: its text, or which part of colortext does not hold
+  // it.
+  enum class NameProblem { EntryOutside, NameOutside };
+  std::variant<std::string_view, NameProblem> LookUpName(std::uint16_t index) const;
+  // The text of a colour name that a NameCheck found; empty for one it did not.
+  std::string_view ColourName(std::uint16_t index) const {
+    const auto name = LookUpName(index);
+    const auto* text = std::get_if<std::string_view>(&name);
+    return text != nullptr ? *text : std::string_view();
   }
+  // How many entries colortext's name table has room for.
+  std::size_t name_entries() const noexcept;
 
  private:
-  // Names are looked up by index once per walk, not once per colour line.
-  enum NameState : std::uint8_t { kUnknown, kFound, kEntryOutside, kNameOutside };
-  struct NameSpan {
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-  };
-  NameState LookUpName(std::uint16_t index);
-
   ByteReader colortext_;
   ByteReader colordata_;
   ByteReader carinfo_;
   std::int32_t colordata_size_;
-  std::vector<NameState> name_states_;  // for every index a colour can carry
-  std::vector<NameSpan> names_;         // for every entry colortext has room for
-  std::size_t found_below_ = 0;         // every entry before it is found
-  // Cars below it, of a walk of this car count, have been read whole in order.
-  std::int64_t read_whole_below_ = 0, read_whole_count_ = 0;
+};
+
+// Finds whether the colour names a walk's cars carry are all in colortext,
+// looking each index up once however many colours carry it.
+class NameCheck {
+ public:
+  explicit NameCheck(const CarWalk& walk) : walk_(walk) {}
+
+  // What is wrong with the names of car `index` of `car_count`, if anything.
+  std::optional<Inconsistency> Check(const Car& car, std::int64_t index, std::int64_t car_count);
+
+ private:
+  enum State : std::uint8_t { kUnknown, kFound, kEntryOutside, kNameOutside };
+
+  const CarWalk& walk_;
+  std::vector<State> states_;    // for every index a colour can carry, once a colour carries one
+  std::size_t found_below_ = 0;  // every entry before it is found
 };
 
 inline void CarWalk::ReadColourRun(const Car& car, std::int64_t first, ColourRun& run) const {
@@ -198,8 +220,8 @@ struct WalkEnd {
   std::optional<Inconsistency> inconsistency;  // what could not be read
 };
 
-// Gets each car of a set in order, checked whole, with the walk that reads
-// its colours; false stops the walk.
+// Gets each car of a set in order, checked whole (its bytes and its colours'
+// names), with the walk that reads its colours; false stops the walk.
 using CarVisitor = std::function<bool(std::int64_t index, const Car& car, const CarWalk& walk)>;
 
 // Visits the cars of `set` up to the first one that cannot be read whole.

@@ -9,6 +9,9 @@
 namespace carcolor {
 namespace {
 
+// What the hexadecimal fields start with.
+constexpr std::string_view kHexPrefix = "0x";
+
 void NameThenLineEnd(std::string& out, std::string_view name) {
   AppendCsvName(out, name);
   out += "\r\n";
@@ -23,11 +26,9 @@ class CsvDocument final : public Document {
   void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) override {
     // The fields of the car, which start every row of its colours.
     car_fields_.assign(std::to_string(index));
-    char identifier[12] = {',', '0', 'x'};
-    PutHex4(identifier + 3, car.id_high);
-    PutHex4(identifier + 7, car.id_low);
-    identifier[11] = ',';
-    car_fields_.append(identifier, sizeof identifier);
+    car_fields_ += ',';
+    AppendCsvHex(car_fields_, car.identifier(), 8);
+    car_fields_ += ',';
     car_fields_ += car.marked ? "1," : "0,";
     AppendCsvName(car_fields_, car.name);
     car_fields_ += ',';
@@ -43,12 +44,12 @@ class CsvDocument final : public Document {
     PutColours(out, names_, walk, car, fields.size() + 58,
                [fields](char* at, std::int64_t j, const Colour& colour, std::string_view name) {
                  at = PutDecimal(PutPadded(at, fields), static_cast<std::uint64_t>(j));
-                 at = Put(at, ",0x");
+                 at = Put(Put(at, ","), kHexPrefix);
                  PutHex2(at, colour.byte);
                  at = Put(at + 2, ",");
                  at = Put(PutShort(at, kShownDecimal[colour.red()]), ",");
                  at = Put(PutShort(at, kShownDecimal[colour.green()]), ",");
-                 at = Put(PutShort(at, kShownDecimal[colour.blue()]), ",0x");
+                 at = Put(Put(PutShort(at, kShownDecimal[colour.blue()]), ","), kHexPrefix);
                  PutHex4(at, colour.word);
                  at = Put(at + 4, ",");
                  return PutPadded(at, name);
@@ -65,6 +66,11 @@ class CsvDocument final : public Document {
 
 std::unique_ptr<Document> MakeCsvTable() {
   return std::make_unique<CsvDocument>();
+}
+
+void AppendCsvHex(std::string& out, unsigned value, int digits) {
+  out += kHexPrefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xF];
 }
 
 // A name as a field: decoded as Windows-1252 into UTF-8, guarded against

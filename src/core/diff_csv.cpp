@@ -1,86 +1,114 @@
 // The comparison as CSV, in the report's CSV conventions: a header row, then
-// one row per difference. A car added, removed or moved is one row; a car
-// changed has a row per field of it that differs (marked, car_name) and per
-// field of each colour that differs (byte, red, green, blue, word,
-// colour_name), and a row per colour added or removed.
+// one row per difference. A car moved is one row. A car changed has a row per
+// field of it that differs (marked, car_name) and per field of each colour
+// that differs (byte, red, green, blue, word, colour_name). A car added or
+// removed, and a colour added or removed, has a row for each of its fields,
+// its value under `new` or `old`: nothing of it is left out.
 //
 //   identifier,change,old_index,new_index,colour_index,field,old,new
 //   0x00020010,changed,0,0,1,green,0,8
+//   0x00020010,added,0,0,2,byte,,0x1A
 #include "core/diff_parts.h"
 
 namespace carcolor {
 namespace {
 
-std::string Hex(unsigned value, int digits) {
-  std::string text = "0x";
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += kHexDigits[(value >> shift) & 0xF];
+// ",OLD_INDEX,NEW_INDEX,", each empty where the car is not in that set.
+std::string Indexes(const CarChange& change) {
+  std::string text(1, ',');
+  if (change.old_index) text += std::to_string(*change.old_index);
+  text += ',';
+  if (change.new_index) text += std::to_string(*change.new_index);
+  text += ',';
   return text;
 }
 
-std::string Index(const std::optional<std::int64_t>& index) {
-  return index ? std::to_string(*index) : std::string();
+std::string Hex(unsigned value, int digits) {
+  std::string text;
+  AppendCsvHex(text, value, digits);
+  return text;
+}
+
+std::string Name(std::string_view bytes) {
+  std::string field;
+  AppendCsvName(field, bytes);
+  return field;
+}
+
+// A colour's fields, named and written as the report's CSV columns have
+// them, in their order.
+using ColourFields = std::array<std::pair<std::string_view, std::string>, 6>;
+ColourFields FieldsOf(const Colour& colour, std::string_view name) {
+  return {{{"byte", Hex(colour.byte, 2)},
+           {"red", std::to_string(ShownComponent(colour.red()))},
+           {"green", std::to_string(ShownComponent(colour.green()))},
+           {"blue", std::to_string(ShownComponent(colour.blue()))},
+           {"word", Hex(colour.word, 4)},
+           {"colour_name", Name(name)}}};
 }
 
 class DiffCsv final : public DiffDocument {
  public:
-  void Begin(DocumentOutput& out, const SetDiff&, const DiffNames&) override {
+  void Begin(DocumentOutput& out, const DiffSummary&, const DiffNames&) override {
     out << "identifier,change,old_index,new_index,colour_index,field,old,new\r\n";
     out.EndPiece();
   }
 
-  void Car(DocumentOutput& out, const SetDiff& diff, const CarChange& change) override {
-    const std::optional<carcolor::Car> old_car = diff.OldCar(change);
-    const std::optional<carcolor::Car> new_car = diff.NewCar(change);
-    const carcolor::Car& shown = new_car ? *new_car : *old_car;
-    car_fields_ = Hex(std::uint32_t{shown.id_high} << 16 | shown.id_low, 8) + ",";
-    std::string indexes = ",";
-    indexes += Index(change.old_index) + "," + Index(change.new_index) + ",";
-    if (change.kind != CarChange::Kind::Changed) {
-      Row(out, ChangeName(change.kind), indexes, "", "", "", "");
-      return;
+  void Car(DocumentOutput& out, const CarDiff& car) override {
+    car_fields_.clear();
+    AppendCsvHex(car_fields_, car.shown().identifier(), 8);
+    car_fields_ += ',';
+    indexes_ = Indexes(car.change);
+    const std::string_view change = ChangeName(car.change.kind);
+    switch (car.change.kind) {
+      case CarChange::Kind::Moved: Row(out, change, "", "", "", ""); return;
+      case CarChange::Kind::Added:
+      case CarChange::Kind::Removed: {
+        const bool added = car.change.kind == CarChange::Kind::Added;
+        const CarHead& whole = car.shown();
+        Values(out, change, "", "marked", whole.marked ? "1" : "0", added);
+        Values(out, change, "", "car_name", Name(whole.name), added);
+        break;
+      }
+      case CarChange::Kind::Changed:
+        if (car.change.marked_changed)
+          Row(out, change, "", "marked", car.old_car->marked ? "1" : "0", car.new_car->marked ? "1" : "0");
+        if (car.change.name_changed) Row(out, change, "", "car_name", Name(car.old_car->name), Name(car.new_car->name));
+        break;
     }
-    if (change.marked_changed)
-      Row(out, "changed", indexes, "", "marked", old_car->marked ? "1" : "0", new_car->marked ? "1" : "0");
-    if (change.name_changed) Row(out, "changed", indexes, "", "car_name", Name(old_car->name), Name(new_car->name));
-    diff.ForEachColourChange(old_car, new_car, [&](std::int64_t j, const ColourChange& colour) {
+    car.ForEachColour([&](std::int64_t j, const ColourChange& colour) {
       const std::string index = std::to_string(j);
+      // Every colour of a car added or removed is added or removed with it.
       if (colour.kind != ColourChange::Kind::Changed) {
-        Row(out, ChangeName(colour.kind), indexes, index, "", "", "");
+        const bool added = colour.kind == ColourChange::Kind::Added;
+        for (const auto& [field, value] :
+             added ? FieldsOf(*colour.new_colour, colour.new_name) : FieldsOf(*colour.old_colour, colour.old_name))
+          Values(out, ChangeName(colour.kind), index, field, value, added);
         return;
       }
-      const Colour& a = *colour.old_colour;
-      const Colour& b = *colour.new_colour;
-      if (a.byte != b.byte) Row(out, "changed", indexes, index, "byte", Hex(a.byte, 2), Hex(b.byte, 2));
-      if (a.red() != b.red())
-        Row(out, "changed", indexes, index, "red", std::to_string(ShownComponent(a.red())),
-            std::to_string(ShownComponent(b.red())));
-      if (a.green() != b.green())
-        Row(out, "changed", indexes, index, "green", std::to_string(ShownComponent(a.green())),
-            std::to_string(ShownComponent(b.green())));
-      if (a.blue() != b.blue())
-        Row(out, "changed", indexes, index, "blue", std::to_string(ShownComponent(a.blue())),
-            std::to_string(ShownComponent(b.blue())));
-      if (a.word != b.word) Row(out, "changed", indexes, index, "word", Hex(a.word, 4), Hex(b.word, 4));
-      const std::string_view old_name = diff.old_walk().ColourName(a.name);
-      const std::string_view new_name = diff.new_walk().ColourName(b.name);
-      if (old_name != new_name) Row(out, "changed", indexes, index, "colour_name", Name(old_name), Name(new_name));
+      const ColourFields a = FieldsOf(*colour.old_colour, colour.old_name);
+      const ColourFields b = FieldsOf(*colour.new_colour, colour.new_name);
+      for (std::size_t k = 0; k < a.size(); ++k)
+        if (a[k].second != b[k].second) Row(out, change, index, a[k].first, a[k].second, b[k].second);
     });
   }
 
  private:
-  static std::string Name(std::string_view bytes) {
-    std::string field;
-    AppendCsvName(field, bytes);
-    return field;
+  // A field that is only in one set: its value under `new` when it was
+  // added, under `old` when it was removed.
+  void Values(DocumentOutput& out, std::string_view change, std::string_view colour, std::string_view field,
+              const std::string& value, bool added) {
+    Row(out, change, colour, field, added ? "" : value, added ? value : "");
   }
 
-  void Row(DocumentOutput& out, std::string_view change, const std::string& indexes, const std::string& colour,
-           std::string_view field, const std::string& old_value, const std::string& new_value) {
-    out << car_fields_ << change << indexes << colour << "," << field << "," << old_value << "," << new_value << "\r\n";
+  void Row(DocumentOutput& out, std::string_view change, std::string_view colour, std::string_view field,
+           std::string_view old_value, std::string_view new_value) {
+    out << car_fields_ << change << indexes_ << colour << "," << field << "," << old_value << "," << new_value
+        << "\r\n";
     out.EndPiece();
   }
 
-  std::string car_fields_;
+  std::string car_fields_, indexes_;
 };
 
 }  // namespace

@@ -24,30 +24,61 @@ std::string_view ChangeName(ColourChange::Kind kind) {
   return "changed";
 }
 
-std::string SummaryText(const DiffSummary& summary) {
-  return "cars: " + std::to_string(summary.cars_added) + " added, " + std::to_string(summary.cars_removed) +
-         " removed, " + std::to_string(summary.cars_changed) + " changed, " + std::to_string(summary.cars_moved) +
-         " moved; colours: " + std::to_string(summary.colours_changed) + " changed, " +
-         std::to_string(summary.colours_added) + " added, " + std::to_string(summary.colours_removed) + " removed";
+std::string SummaryText(const DiffSummary& summary, bool sentences) {
+  std::string text;
+  std::string_view things;
+  for (const SummaryField& field : kSummaryFields) {
+    if (field.things != things) {
+      if (!things.empty()) text += sentences ? ". " : "; ";
+      things = field.things;
+      text += things;
+      if (sentences) text[text.size() - things.size()] = static_cast<char>(things[0] - 'a' + 'A');
+      text += ": ";
+    } else {
+      text += ", ";
+    }
+    text += std::to_string(summary.*field.count);
+    text += ' ';
+    text += field.change;
+  }
+  return sentences ? text + "." : text;
 }
 
-DiffEnd WriteDiffDocument(const SetDiff& diff, DocumentKind kind, OutputSink& sink, const DiffNames& names) {
-  const OutputEnd end = WriteGuarded(sink, [&](DocumentOutput& out) {
-    std::unique_ptr<DiffDocument> document;
-    switch (kind) {
-      case DocumentKind::Text: document = MakeDiffText(); break;
-      case DocumentKind::Html: document = MakeDiffPage(); break;
-      case DocumentKind::Csv: document = MakeDiffCsv(); break;
-      case DocumentKind::Json: document = MakeDiffJson(); break;
-    }
-    document->Begin(out, diff, names);
+void AppendSummaryJson(std::string& out, const DiffSummary& summary) {
+  out += '{';
+  for (const SummaryField& field : kSummaryFields) {
+    if (&field != kSummaryFields.data()) out += ", ";
+    out += '"';
+    out += field.key;
+    out += "\": " + std::to_string(summary.*field.count);
+  }
+  out += '}';
+}
+
+namespace {
+
+std::unique_ptr<DiffDocument> MakeDiffDocument(DocumentKind kind) {
+  switch (kind) {
+    case DocumentKind::Html: return MakeDiffPage();
+    case DocumentKind::Csv: return MakeDiffCsv();
+    case DocumentKind::Json: return MakeDiffJson();
+    case DocumentKind::Text: break;
+  }
+  return MakeDiffText();
+}
+
+}  // namespace
+
+OutputEnd WriteDiffDocument(const SetDiff& diff, DocumentKind kind, OutputSink& sink, const DiffNames& names) {
+  return WriteGuarded(sink, [&](DocumentOutput& out) {
+    const std::unique_ptr<DiffDocument> document = MakeDiffDocument(kind);
+    document->Begin(out, diff.summary(), names);
     for (const CarChange& change : diff.changes()) {
-      document->Car(out, diff, change);
+      document->Car(out, CarDiff(diff, change));
       if (!out.ok()) return;
     }
-    document->End(out, diff);
+    document->End(out, diff.summary());
   });
-  return {end.written, end.memory_ran_out};
 }
 
 }  // namespace carcolor

@@ -14,32 +14,13 @@
 namespace carcolor {
 namespace {
 
-// A file name as the caller gives it, UTF-8, as a JSON string: what is not
-// UTF-8 shows as U+FFFD, control characters as escapes.
-void AppendJsonName(std::string& out, std::string_view name) {
-  out += '"';
-  DecodeUtf8(name, [&](char32_t code) {
-    char bytes[6];
-    if (code == '"' || code == '\\') {
-      out += '\\';
-      out += static_cast<char>(code);
-    } else if (IsControl(code)) {
-      const char escape[6] = {'\\', 'u', '0', '0', kHexDigits[(code >> 4) & 0xF], kHexDigits[code & 0xF]};
-      out.append(escape, 6);
-    } else {
-      out.append(bytes, PutUtf8(bytes, code));
-    }
-  });
-  out += '"';
-}
-
 void AppendFiles(std::string& out, const InputNames& names) {
   out += "{\"colortext\": ";
-  AppendJsonName(out, names.colortext);
+  AppendJsonFileName(out, names.colortext);
   out += ", \"colordata\": ";
-  AppendJsonName(out, names.colordata);
+  AppendJsonFileName(out, names.colordata);
   out += ", \"carinfo\": ";
-  AppendJsonName(out, names.carinfo);
+  AppendJsonFileName(out, names.carinfo);
   out += "}";
 }
 
@@ -47,36 +28,42 @@ void AppendIndex(std::string& out, const std::optional<std::int64_t>& index) {
   out += index ? std::to_string(*index) : "null";
 }
 
+void AppendCar(std::string& out, const std::optional<std::int64_t>& index, const std::optional<Car>& car) {
+  if (!car) {
+    out += "null";
+    return;
+  }
+  AppendJsonCar(out, *index, *car);
+  out += "}";
+}
+
+void AppendColour(std::string& out, std::int64_t j, const std::optional<Colour>& colour, std::string_view name) {
+  if (!colour)
+    out += "null";
+  else
+    AppendJsonColour(out, j, *colour, name);
+}
+
 class DiffJson final : public DiffDocument {
  public:
-  void Begin(DocumentOutput& out, const SetDiff& diff, const DiffNames& names) override {
-    const DiffSummary& s = diff.summary();
+  void Begin(DocumentOutput& out, const DiffSummary& summary, const DiffNames& names) override {
     std::string head = "{\"old\": ";
-    AppendFiles(head, names.old_given);
+    AppendFiles(head, names.old_set);
     head += ",\n\"new\": ";
-    AppendFiles(head, names.new_given);
-    head += ",\n\"summary\": {\"cars_added\": " + std::to_string(s.cars_added) +
-            ", \"cars_removed\": " + std::to_string(s.cars_removed) +
-            ", \"cars_changed\": " + std::to_string(s.cars_changed) +
-            ", \"cars_moved\": " + std::to_string(s.cars_moved) +
-            ", \"colours_changed\": " + std::to_string(s.colours_changed) +
-            ", \"colours_added\": " + std::to_string(s.colours_added) +
-            ", \"colours_removed\": " + std::to_string(s.colours_removed) + "},\n\"cars\": [";
+    AppendFiles(head, names.new_set);
+    head += ",\n\"summary\": ";
+    AppendSummaryJson(head, summary);
+    head += ",\n\"cars\": [";
     out << head;
     out.EndPiece();
   }
 
-  void Car(DocumentOutput& out, const SetDiff& diff, const CarChange& change) override {
-    const std::optional<carcolor::Car> old_car = diff.OldCar(change);
-    const std::optional<carcolor::Car> new_car = diff.NewCar(change);
-    const carcolor::Car& shown = new_car ? *new_car : *old_car;
-    char identifier[8];
-    PutHex4(identifier, shown.id_high);
-    PutHex4(identifier + 4, shown.id_low);
+  void Car(DocumentOutput& out, const CarDiff& car) override {
+    const CarChange& change = car.change;
     piece_.assign(first_ ? "\n" : ",\n");
     first_ = false;
     piece_ += "{\"identifier\": \"";
-    piece_.append(identifier, sizeof identifier);
+    piece_ += IdentifierText(car.shown(), "");
     piece_ += "\", \"change\": \"";
     piece_ += ChangeName(change.kind);
     piece_ += "\", \"old_index\": ";
@@ -84,22 +71,22 @@ class DiffJson final : public DiffDocument {
     piece_ += ", \"new_index\": ";
     AppendIndex(piece_, change.new_index);
     piece_ += ", \"old\": ";
-    AppendCar(piece_, change.old_index, old_car);
+    AppendCar(piece_, change.old_index, car.old_car);
     piece_ += ", \"new\": ";
-    AppendCar(piece_, change.new_index, new_car);
+    AppendCar(piece_, change.new_index, car.new_car);
     piece_ += ", \"colours\": [";
     out << piece_;
     out.EndPiece();
     bool first_colour = true;
-    diff.ForEachColourChange(old_car, new_car, [&](std::int64_t j, const ColourChange& colour) {
+    car.ForEachColour([&](std::int64_t j, const ColourChange& colour) {
       piece_.assign(first_colour ? "\n  " : ",\n  ");
       first_colour = false;
       piece_ += "{\"index\": " + std::to_string(j) + ", \"change\": \"";
       piece_ += ChangeName(colour.kind);
       piece_ += "\", \"old\": ";
-      AppendColour(piece_, j, colour.old_colour, diff.old_walk());
+      AppendColour(piece_, j, colour.old_colour, colour.old_name);
       piece_ += ", \"new\": ";
-      AppendColour(piece_, j, colour.new_colour, diff.new_walk());
+      AppendColour(piece_, j, colour.new_colour, colour.new_name);
       piece_ += "}";
       out << piece_;
       out.EndPiece();
@@ -108,25 +95,9 @@ class DiffJson final : public DiffDocument {
     out.EndPiece();
   }
 
-  void End(DocumentOutput& out, const SetDiff&) override { out << "\n]}\n"; }
+  void End(DocumentOutput& out, const DiffSummary&) override { out << "\n]}\n"; }
 
  private:
-  static void AppendCar(std::string& out, const std::optional<std::int64_t>& index,
-                        const std::optional<carcolor::Car>& car) {
-    if (!car) {
-      out += "null";
-      return;
-    }
-    AppendJsonCar(out, *index, *car);
-    out += "}";
-  }
-  static void AppendColour(std::string& out, std::int64_t j, const std::optional<Colour>& colour, const CarWalk& walk) {
-    if (!colour)
-      out += "null";
-    else
-      AppendJsonColour(out, j, *colour, walk.ColourName(colour->name));
-  }
-
   std::string piece_;
   bool first_ = true;
 };

@@ -1,6 +1,9 @@
 // The comparison as text: the report's own lines, each after a mark as a
 // unified diff has it ("+ " only in the new set, "- " only in the old, "  "
-// in both), showing only what differs, then a summary line.
+// in both), showing only what differs, then a summary line. What the report
+// leaves out it cannot show either: a colour that differs in bit 15 alone
+// gives two equal lines, and a car that moved its line alone; the other
+// forms say both.
 //
 //   - 0002 0010 [R]Coupe
 //   + 0002 0010 [R]Coupe GT
@@ -14,29 +17,24 @@ namespace {
 
 class DiffText final : public DiffDocument {
  public:
-  void Car(DocumentOutput& out, const SetDiff& diff, const CarChange& change) override {
-    const std::optional<carcolor::Car> old_car = diff.OldCar(change);
-    const std::optional<carcolor::Car> new_car = diff.NewCar(change);
-    if (old_car && (!new_car || change.marked_changed || change.name_changed))
-      Line(out, "- ", [&](std::string& line) { AppendCarLine(line, *old_car); });
-    if (new_car && (!old_car || change.marked_changed || change.name_changed))
-      Line(out, "+ ", [&](std::string& line) { AppendCarLine(line, *new_car); });
-    if (old_car && new_car && !change.marked_changed && !change.name_changed)
-      Line(out, "  ", [&](std::string& line) { AppendCarLine(line, *new_car); });
-    diff.ForEachColourChange(old_car, new_car, [&](std::int64_t, const ColourChange& colour) {
+  void Car(DocumentOutput& out, const CarDiff& car) override {
+    // A car line once where only its colours differ, twice where it does.
+    if (car.old_car && (!car.new_car || car.head_changed()))
+      Line(out, "- ", [&](std::string& line) { AppendCarLine(line, *car.old_car); });
+    if (car.new_car && (!car.old_car || car.head_changed()))
+      Line(out, "+ ", [&](std::string& line) { AppendCarLine(line, *car.new_car); });
+    if (car.old_car && car.new_car && !car.head_changed())
+      Line(out, "  ", [&](std::string& line) { AppendCarLine(line, *car.new_car); });
+    car.ForEachColour([&](std::int64_t, const ColourChange& colour) {
       if (colour.old_colour)
-        Line(out, "- ", [&](std::string& line) {
-          AppendColourLine(line, *colour.old_colour, diff.old_walk().ColourName(colour.old_colour->name));
-        });
+        Line(out, "- ", [&](std::string& line) { AppendColourLine(line, *colour.old_colour, colour.old_name); });
       if (colour.new_colour)
-        Line(out, "+ ", [&](std::string& line) {
-          AppendColourLine(line, *colour.new_colour, diff.new_walk().ColourName(colour.new_colour->name));
-        });
+        Line(out, "+ ", [&](std::string& line) { AppendColourLine(line, *colour.new_colour, colour.new_name); });
     });
   }
 
-  void End(DocumentOutput& out, const SetDiff& diff) override {
-    out << SummaryText(diff.summary()) << "\r\n";
+  void End(DocumentOutput& out, const DiffSummary& summary) override {
+    out << SummaryText(summary) << "\r\n";
     out.EndPiece();
   }
 

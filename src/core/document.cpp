@@ -94,8 +94,7 @@ DocumentEnd WriteDocument(const CarSet& set, DocumentKind kind, OutputSink& sink
     });
     if (!end.walk.stopped) document->End(out, end.walk);
   });
-  end.written = output.written;
-  end.memory_ran_out = output.memory_ran_out;
+  static_cast<OutputEnd&>(end) = output;
   return end;
 }
 

@@ -41,11 +41,15 @@ struct InputNames {
   std::string_view colortext, colordata, carinfo;
 };
 
-// What was written.
-struct DocumentEnd {
-  WalkEnd walk;                 // the cars written whole, and what stopped the walk
-  bool written = true;          // false when a write failed
+// How a document's writing ended.
+struct OutputEnd {
+  bool written = true;  // false when a write failed
   bool memory_ran_out = false;  // the document stopped after its last whole piece
+};
+
+// What was written.
+struct DocumentEnd : OutputEnd {
+  WalkEnd walk;  // the cars written whole, and what stopped the walk
 };
 
 // Writes the document of `set` into `sink`. On inconsistent data it holds

@@ -127,12 +127,6 @@ class DocumentOutput {
   bool ok_ = true;
 };
 
-// How a document's writing ended.
-struct OutputEnd {
-  bool written = true;          // false when a write failed
-  bool memory_ran_out = false;  // it stopped after its last whole piece
-};
-
 // Runs `write(out)` over an output into `sink`, then hands over the rest.
 // Should memory run out, what is gathered goes out up to its last whole
 // piece, as it would have without the failure.
@@ -231,21 +225,29 @@ std::unique_ptr<Document> MakeHtmlPage();
 std::unique_ptr<Document> MakeCsvTable();
 std::unique_ptr<Document> MakeJsonArray();
 
-// ---- What the comparison's documents show as the report's documents do -------
+// ---- What both tools' documents show alike ----------------------------------
+
+// The page's head, its one stylesheet (light and dark, printed light) and
+// its heading, `title`.
+void PutPageHead(DocumentOutput& out, std::string_view title);
 
 // A car line and a colour line of the text report, each with its line end.
-void AppendCarLine(std::string& out, const Car& car);
+void AppendCarLine(std::string& out, const CarHead& car);
 void AppendColourLine(std::string& out, const Colour& colour, std::string_view name);
 
-// A name as a JSON string, quotes included; a car as the JSON document has
-// it, without its colours and its closing brace; a colour as it has it.
+// A name as a JSON string, quotes included; a file name as the caller gives
+// it, UTF-8, the same way; a car as the JSON document has it, without its
+// colours and its closing brace; a colour as it has it.
 void AppendJsonString(std::string& out, std::string_view bytes);
-void AppendJsonCar(std::string& out, std::int64_t index, const Car& car);
+void AppendJsonFileName(std::string& out, std::string_view name);
+void AppendJsonCar(std::string& out, std::int64_t index, const CarHead& car);
 void AppendJsonColour(std::string& out, std::int64_t index, const Colour& colour, std::string_view name);
 
 // A name as a CSV field: decoded, guarded against being run as a formula,
-// quoted where it must be.
+// quoted where it must be; a number as the CSV's hexadecimal fields have it,
+// "0x" and `digits` digits.
 void AppendCsvName(std::string& out, std::string_view bytes);
+void AppendCsvHex(std::string& out, unsigned value, int digits);
 
 // A name from the files, and a file name as the caller gives it, as page
 // text; a colour as its swatch shows it, "#RRGGBB".
@@ -270,6 +272,22 @@ inline void PutHex2(char* out, unsigned byte) {
 inline void PutHex4(char* out, unsigned word) {
   PutHex2(out, word >> 8);
   PutHex2(out + 2, word);
+}
+
+// A car's identifier as every document writes it: the high half, `between`
+// (a space or nothing), the low half, each four upper-case hexadecimal
+// digits; returns where it ends.
+inline char* PutIdentifier(char* at, const CarHead& car, std::string_view between) {
+  PutHex4(at, car.id_high);
+  at += 4;
+  for (const char c : between) *at++ = c;
+  PutHex4(at, car.id_low);
+  return at + 4;
+}
+inline std::string IdentifierText(const CarHead& car, std::string_view between) {
+  char identifier[16];
+  return std::string(identifier,
+                     static_cast<std::size_t>(PutIdentifier(identifier, car, between.substr(0, 8)) - identifier));
 }
 
 // Text of up to eight bytes, such as a number, held in place.

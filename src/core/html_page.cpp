@@ -2,7 +2,8 @@
 // what it holds at the top, an index of the cars when there are many, then a
 // table per car with a swatch of each colour. It reads at any width (long
 // names wrap, identifiers never do, a table wider than the window scrolls
-// within itself) and prints with exact colours.
+// within itself), in a light or dark scheme, and prints light with exact
+// colours.
 #include "core/document_parts.h"
 #include "core/outcome.h"
 
@@ -31,12 +32,8 @@ std::string Count(std::int64_t number, std::string_view one, std::string_view ma
   return std::to_string(number) + " " + std::string(number == 1 ? one : many);
 }
 
-void PutIdentifier(DocumentOutput& out, const carcolor::Car& car) {
-  char identifier[9];
-  PutHex4(identifier, car.id_high);
-  identifier[4] = ' ';
-  PutHex4(identifier + 5, car.id_low);
-  out << "<span class=\"id\">" << std::string_view(identifier, sizeof identifier) << "</span>";
+void PutIdentifierSpan(DocumentOutput& out, const CarHead& car) {
+  out << "<span class=\"id\">" << IdentifierText(car, " ") << "</span>";
 }
 
 // The swatch's colour of each 5-bit component: the full 0-255 range, 31
@@ -51,65 +48,6 @@ void NameThenRowEnd(std::string& out, std::string_view name) {
   AppendForms(out, name, kHtmlBytes);
   out += "</td></tr>\n";
 }
-
-constexpr std::string_view kPageHead = R"(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8"/>
-<meta name="viewport" content="width=device-width, initial-scale=1"/>
-<title>Colour report</title>
-<style>
-body { font: 15px/1.45 system-ui, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif; color: #1f2328;
-       background: #fff; max-width: 60rem; margin: 2rem auto; padding: 0 1.25rem; }
-h1 { font-size: 1.6rem; font-weight: 600; margin: 0 0 .3rem; }
-h2 { font-size: 1.05rem; font-weight: 600; margin: 1.5rem 0 .4rem; }
-.sources, .counts, .legend { color: #59636e; margin: 0 0 .6rem; max-width: 44rem; overflow-wrap: anywhere; }
-.counts { color: #1f2328; font-weight: 600; }
-.legend { margin-bottom: 1.5rem; }
-.legend dt { display: inline; font-weight: 600; color: #1f2328; }
-.legend dd { display: inline; margin: 0; }
-.legend dd::after { content: ""; display: block; margin-bottom: .2rem; }
-.file { font-family: ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; color: #1f2328; }
-.index ol { columns: 15rem auto; column-gap: 2rem; padding-left: 2.2rem; margin: 0 0 1.5rem; }
-.index li { break-inside: avoid; overflow-wrap: anywhere; }
-.scroll { overflow-x: auto; margin: 0 0 1.75rem; break-inside: avoid; }
-table { border-collapse: collapse; width: 100%; }
-caption { text-align: left; font-size: 1.05rem; font-weight: 600; padding: 0 0 .4rem; overflow-wrap: anywhere; }
-.id { font-family: ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; white-space: nowrap; }
-caption .id { font-size: .95rem; color: #59636e; margin-right: .8rem; }
-.marker { font-size: .75rem; font-weight: 600; color: #7d4e00; background: #fff8c5; white-space: nowrap;
-          border: 1px solid #d4a72c; border-radius: .3rem; padding: .05rem .35rem; margin-right: .5rem; }
-th, td { text-align: left; padding: .35rem .7rem; border-bottom: 1px solid #e4e7eb; vertical-align: middle; }
-th { font-size: .8rem; font-weight: 600; color: #59636e; border-bottom: 1px solid #c8ced6; }
-.num { text-align: right; white-space: nowrap;
-       font-family: ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; }
-td.colour { white-space: nowrap; width: 1%; }
-td.name { overflow-wrap: anywhere; min-width: 6rem; }
-.swatch { display: inline-block; width: 3rem; height: 1.4rem; border: 1px solid rgba(0, 0, 0, .2);
-          border-radius: .3rem; vertical-align: middle; margin-right: .6rem; }
-.code { font: .8rem ui-monospace, "Cascadia Mono", Consolas, "Liberation Mono", monospace; color: #59636e; }
-.none { color: #59636e; font-style: italic; }
-.stopped { color: #82071e; background: #ffebe9; border: 1px solid #ff818266; border-radius: .4rem;
-           padding: .6rem .9rem; overflow-wrap: anywhere; }
-footer { color: #59636e; font-size: .85rem; margin-top: 2rem; }
-* { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-@media (max-width: 36rem) {
-  body { font-size: 14px; margin: 1rem auto; padding: 0 .6rem; }
-  th, td { padding: .3rem .35rem; }
-  .swatch { width: 2rem; margin-right: 0; }
-  .code { display: none; }
-}
-@media print {
-  body { font-size: 10pt; max-width: none; margin: 0; padding: 0; }
-  .index { display: none; }
-  .scroll { overflow: visible; }
-  th, td { padding: .15rem .5rem; }
-}
-</style>
-</head>
-<body>
-<h1>Colour report</h1>
-)";
 
 constexpr std::string_view kLegend = R"(<dl class="legend">
 <dt>Colour</dt> <dd>a swatch of the colour, its 5-bit components stretched to the full range, 0 to 255 (31 is 255),
@@ -126,7 +64,7 @@ blue in 10 to 14; bit 15 plays no part.</dd>
 class HtmlDocument final : public Document {
  public:
   void Begin(DocumentOutput& out, const CarSet& set, const InputNames& names) override {
-    out << kPageHead;
+    PutPageHead(out, "Colour report");
     // What the page holds, said at its top: a first walk over the set, which
     // costs little beside writing it.
     std::int64_t colours = 0;
@@ -160,7 +98,7 @@ class HtmlDocument final : public Document {
       out << "<nav class=\"index\">\n<h2>Cars</h2>\n<ol>\n";
       WalkCars(set, [&](std::int64_t index, const carcolor::Car& car, const CarWalk&) {
         out << "<li><a href=\"#car-" << index + 1 << "\">";
-        PutIdentifier(out, car);
+        PutIdentifierSpan(out, car);
         out << (car.marked ? " <span class=\"marker\">[R]</span>" : " ") << HtmlText(car.name) << "</a></li>\n";
         out.EndPiece();
         return true;
@@ -172,7 +110,7 @@ class HtmlDocument final : public Document {
   void Car(DocumentOutput& out, std::int64_t index, const carcolor::Car& car, const CarWalk& walk) override {
     ++cars_;
     out << "<div class=\"scroll\">\n<table id=\"car-" << index + 1 << "\">\n<caption>";
-    PutIdentifier(out, car);
+    PutIdentifierSpan(out, car);
     if (car.marked) out << "<span class=\"marker\">[R]</span>";
     out << HtmlText(car.name) << "</caption>\n";
     out << "<thead><tr><th>Colour</th><th class=\"num\">Byte</th><th class=\"num\">Word</th><th class=\"num\">R</th>"

@@ -13,6 +13,9 @@
 
 namespace carcolor {
 
+// The largest input, regular file or stream: what a signed 32-bit size holds.
+inline constexpr std::int32_t kLargestInput = 0x7FFFFFFF;
+
 // What the layouts read: the bytes of a file and the zero after them.
 class ImageView {
  public:

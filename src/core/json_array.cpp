@@ -4,8 +4,9 @@
 namespace carcolor {
 namespace {
 
-// Each byte of a name inside a JSON string.
-constexpr ByteForms kJsonBytes = MakeByteForms([](char32_t code, char* out) -> std::size_t {
+// A code point inside a JSON string at `out`, which has room for six bytes;
+// returns how many it took.
+constexpr std::size_t PutJsonCode(char32_t code, char* out) {
   const auto escaped = [&](char letter) {
     out[0] = '\\';
     out[1] = letter;
@@ -25,7 +26,10 @@ constexpr ByteForms kJsonBytes = MakeByteForms([](char32_t code, char* out) -> s
   const char escape[6] = {'\\', 'u', '0', '0', kHexDigits[code >> 4], kHexDigits[code & 0xF]};
   for (std::size_t i = 0; i < 6; ++i) out[i] = escape[i];
   return 6;
-});
+}
+
+// Each byte of a name inside a JSON string.
+constexpr ByteForms kJsonBytes = MakeByteForms(PutJsonCode);
 
 // What stands before a colour's name: at most 140 bytes, and where it ends.
 char* PutColourHead(char* at, std::int64_t j, const Colour& colour) {
@@ -81,12 +85,19 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
-void AppendJsonCar(std::string& out, std::int64_t index, const Car& car) {
-  char identifier[8];
-  PutHex4(identifier, car.id_high);
-  PutHex4(identifier + 4, car.id_low);
+// What is not UTF-8 shows as U+FFFD, the rest as names do.
+void AppendJsonFileName(std::string& out, std::string_view name) {
+  out += '"';
+  DecodeUtf8(name, [&](char32_t code) {
+    char bytes[6];
+    out.append(bytes, PutJsonCode(code, bytes));
+  });
+  out += '"';
+}
+
+void AppendJsonCar(std::string& out, std::int64_t index, const CarHead& car) {
   out += "{\"index\": " + std::to_string(index) + ", \"identifier\": \"";
-  out.append(identifier, sizeof identifier);
+  out += IdentifierText(car, "");
   out += car.marked ? "\", \"marked\": true, \"name\": " : "\", \"marked\": false, \"name\": ";
   AppendJsonString(out, car.name);
 }

@@ -19,6 +19,11 @@ Outcome FileFailure(Failure failure, std::string_view name, std::string reason) 
   return {failure, std::string(name) + std::string(suffix), std::move(reason)};
 }
 
+Outcome TooLargeFailure(std::string_view name) {
+  return FileFailure(Failure::Read, name,
+                     "more than " + std::to_string(kLargestInput) + " bytes, the most an input may hold");
+}
+
 std::string Describe(const Inconsistency& inconsistency, std::string_view of_set) {
   using Problem = Inconsistency::Problem;
   const InputKind file = [&] {

@@ -28,6 +28,10 @@ struct Outcome {
 // allocation Error" alone; `reason` is the system's.
 Outcome FileFailure(Failure failure, std::string_view name, std::string reason = {});
 
+// The file `name` is larger than an input may be (kLargestInput bytes):
+// " - File Read Error" with the bound as its reason.
+Outcome TooLargeFailure(std::string_view name);
+
 // A sentence for the user, such as "The carinfo file is inconsistent at car 3
 // of 16: the file holds no record for this car."; `of_set` names the set
 // after "file" where there are two (" of the old set").

@@ -6,9 +6,10 @@
 namespace carcolor {
 namespace {
 
-// The identifiers of every car of a set, read with `walk`, or where a car
-// cannot be read.
-std::variant<std::vector<std::uint32_t>, Inconsistency> ReadAll(CarWalk& walk) {
+// The identifiers of every car of a set, each car read and checked whole, or
+// where a car cannot be read.
+std::variant<std::vector<std::uint32_t>, Inconsistency> ReadAll(const CarWalk& walk) {
+  NameCheck names(walk);
   const auto count = walk.CarCount();
   if (const auto* inconsistency = std::get_if<Inconsistency>(&count)) return *inconsistency;
   const std::int64_t car_count = std::get<std::int64_t>(count);
@@ -18,7 +19,8 @@ std::variant<std::vector<std::uint32_t>, Inconsistency> ReadAll(CarWalk& walk) {
     const auto read = walk.ReadCar(index, car_count);
     if (const auto* inconsistency = std::get_if<Inconsistency>(&read)) return *inconsistency;
     const Car& car = std::get<Car>(read);
-    identifiers.push_back(std::uint32_t{car.id_high} << 16 | car.id_low);
+    if (auto inconsistency = names.Check(car, index, car_count)) return *inconsistency;
+    identifiers.push_back(car.identifier());
   }
   return identifiers;
 }
@@ -83,9 +85,11 @@ std::vector<bool> LongestIncreasingRun(const std::vector<std::int64_t>& sequence
 SetDiff::SetDiff(const CarSet& old_set, const CarSet& new_set)
     : old_walk_(old_set), new_walk_(new_set), same_names_(Bytes(old_set.colortext) == Bytes(new_set.colortext)) {}
 
-Car SetDiff::ReadAgain(CarWalk& walk, std::int64_t index, std::int64_t count) {
+std::optional<Car> SetDiff::ReadAgain(const CarWalk& walk, const std::optional<std::int64_t>& index,
+                                      std::int64_t count) {
   // Read whole before, so it reads whole again.
-  return std::get<Car>(walk.ReadCar(index, count));
+  if (!index) return std::nullopt;
+  return std::get<Car>(walk.ReadCar(*index, count));
 }
 
 std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, const CarSet& new_set) {
@@ -118,14 +122,15 @@ std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, 
   std::vector<CarChange> of_new;
   for (std::size_t j = 0; j < new_match.size(); ++j) {
     const std::int64_t i = new_match[j];
-    const Car new_car = diff.NewCar(static_cast<std::int64_t>(j));
+    CarChange change{CarChange::Kind::Changed, i, static_cast<std::int64_t>(j)};
+    if (i < 0) change = {CarChange::Kind::Added, std::nullopt, static_cast<std::int64_t>(j)};
+    const Car new_car = *diff.NewCar(change);
     if (i < 0) {
-      of_new.push_back({CarChange::Kind::Added, std::nullopt, static_cast<std::int64_t>(j)});
-      of_new.back().colours_added = new_car.colour_count();
+      change.colours_added = new_car.colour_count();
+      of_new.push_back(change);
       continue;
     }
-    const Car old_car = diff.OldCar(i);
-    CarChange change{CarChange::Kind::Changed, i, static_cast<std::int64_t>(j)};
+    const Car old_car = *diff.OldCar(change);
     change.marked_changed = old_car.marked != new_car.marked;
     change.name_changed = old_car.name != new_car.name;
     // Most cars keep most of their colours: with one name table, the same
@@ -169,7 +174,7 @@ std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, 
   const auto add_removed = [&](std::size_t after) {
     for (const std::int64_t i : removed_after[after]) {
       CarChange removed{CarChange::Kind::Removed, i, std::nullopt};
-      removed.colours_removed = diff.OldCar(i).colour_count();
+      removed.colours_removed = diff.OldCar(removed)->colour_count();
       add(removed);
     }
   };

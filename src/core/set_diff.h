@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -44,11 +45,13 @@ struct SetInconsistency {
   Inconsistency inconsistency;
 };
 
-// Colour `j` of a matched car as each set has it, and how it differs.
+// Colour `j` of a matched car as each set has it, with its name looked up
+// in its own set, and how it differs.
 struct ColourChange {
   enum class Kind { Same, Changed, Added, Removed };
   Kind kind;
   std::optional<Colour> old_colour, new_colour;
+  std::string_view old_name, new_name;  // empty where the car has no such colour
 };
 
 class SetDiff {
@@ -60,25 +63,27 @@ class SetDiff {
   const std::vector<CarChange>& changes() const noexcept { return changes_; }
   const DiffSummary& summary() const noexcept { return summary_; }
 
-  // A car of each set, read again: a set keeps no more than its cars'
-  // identifiers, so that a comparison costs little memory beside the sets.
-  Car OldCar(std::int64_t index) const { return ReadAgain(old_walk_, index, old_count_); }
-  Car NewCar(std::int64_t index) const { return ReadAgain(new_walk_, index, new_count_); }
-  // The cars a change is between; a car added has no old car, one removed no new.
+  // The cars a change is between, read again: a comparison keeps no more
+  // than its cars' identifiers, so that it costs little memory beside the
+  // sets. A car added has no old car, one removed no new.
   std::optional<Car> OldCar(const CarChange& change) const {
-    return change.old_index ? std::optional(OldCar(*change.old_index)) : std::nullopt;
+    return ReadAgain(old_walk_, change.old_index, old_count_);
   }
   std::optional<Car> NewCar(const CarChange& change) const {
-    return change.new_index ? std::optional(NewCar(*change.new_index)) : std::nullopt;
+    return ReadAgain(new_walk_, change.new_index, new_count_);
   }
-  const CarWalk& old_walk() const noexcept { return old_walk_; }
-  const CarWalk& new_walk() const noexcept { return new_walk_; }
 
   // Calls `visit(j, change)` for every colour position of a change's cars, as
   // OldCar and NewCar give them, that differs: all of an added or removed
   // car's, the differing ones of a changed car's, in order.
   template <class Visit>
   void ForEachColourChange(const std::optional<Car>& old_car, const std::optional<Car>& new_car, Visit&& visit) const;
+
+ private:
+  SetDiff(const CarSet& old_set, const CarSet& new_set);
+  // Car `index` of a set whose every car has been read and checked whole.
+  static std::optional<Car> ReadAgain(const CarWalk& walk, const std::optional<std::int64_t>& index,
+                                      std::int64_t count);
 
   // Two colours, each with its name looked up in its own set.
   bool SameColour(const Colour& old_colour, const Colour& new_colour) const {
@@ -88,14 +93,7 @@ class SetDiff {
     return old_walk_.ColourName(old_colour.name) == new_walk_.ColourName(new_colour.name);
   }
 
- private:
-  SetDiff(const CarSet& old_set, const CarSet& new_set);
-  // Car `index` of a walk that has read every car of its set once.
-  static Car ReadAgain(CarWalk& walk, std::int64_t index, std::int64_t count);
-
-  // A walk keeps what it has found of its set's names, which reading a car
-  // again looks up.
-  mutable CarWalk old_walk_, new_walk_;
+  CarWalk old_walk_, new_walk_;
   std::int64_t old_count_ = 0, new_count_ = 0;
   bool same_names_;  // both colortext files are the same bytes
   std::vector<CarChange> changes_;
@@ -107,14 +105,15 @@ void SetDiff::ForEachColourChange(const std::optional<Car>& old_car, const std::
                                   Visit&& visit) const {
   const std::int64_t old_count = old_car ? old_car->colour_count() : 0;
   const std::int64_t new_count = new_car ? new_car->colour_count() : 0;
+  const std::int64_t positions = std::max(old_count, new_count);
   ColourRun old_run, new_run;
-  for (std::int64_t first = 0; first < std::max(old_count, new_count); first += ColourRun::kMost) {
+  for (std::int64_t first = 0; first < positions; first += static_cast<std::int64_t>(ColourRun::kMost)) {
     if (old_car) old_walk_.ReadColourRun(*old_car, first, old_run);
     if (new_car) new_walk_.ReadColourRun(*new_car, first, new_run);
-    const std::int64_t end = std::min<std::int64_t>(first + ColourRun::kMost, std::max(old_count, new_count));
+    const std::int64_t end = std::min(first + static_cast<std::int64_t>(ColourRun::kMost), positions);
     for (std::int64_t j = first; j < end; ++j) {
       const auto k = static_cast<std::size_t>(j - first);
-      ColourChange colour{ColourChange::Kind::Same, std::nullopt, std::nullopt};
+      ColourChange colour{ColourChange::Kind::Same, std::nullopt, std::nullopt, {}, {}};
       if (j < old_count) colour.old_colour = old_run[k];
       if (j < new_count) colour.new_colour = new_run[k];
       if (!colour.new_colour)
@@ -123,7 +122,10 @@ void SetDiff::ForEachColourChange(const std::optional<Car>& old_car, const std::
         colour.kind = ColourChange::Kind::Added;
       else if (!SameColour(*colour.old_colour, *colour.new_colour))
         colour.kind = ColourChange::Kind::Changed;
-      if (colour.kind != ColourChange::Kind::Same) visit(j, colour);
+      if (colour.kind == ColourChange::Kind::Same) continue;
+      if (colour.old_colour) colour.old_name = old_walk_.ColourName(colour.old_colour->name);
+      if (colour.new_colour) colour.new_name = new_walk_.ColourName(colour.new_colour->name);
+      visit(j, colour);
     }
   }
 }

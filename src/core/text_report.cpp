@@ -59,11 +59,8 @@ void NameThenLineEnd(std::string& out, std::string_view name) {
 constexpr std::size_t kCarHead = 13;
 
 // A car line at `line`, which has room for it.
-void PutCarLine(char* line, const Car& car) {
-  PutHex4(line, car.id_high);
-  line[4] = ' ';
-  PutHex4(line + 5, car.id_low);
-  line[9] = ' ';
+void PutCarLine(char* line, const CarHead& car) {
+  PutIdentifier(line, car, " ")[0] = ' ';
   (car.marked ? kMarkedColumn : kUnmarkedColumn).copy(line + 10, 3);
   car.name.copy(line + kCarHead, car.name.size());
   kLineEnd.copy(line + kCarHead + car.name.size(), kLineEnd.size());
@@ -100,7 +97,7 @@ std::unique_ptr<Document> MakeTextReport() {
   return std::make_unique<TextReport>();
 }
 
-void AppendCarLine(std::string& out, const Car& car) {
+void AppendCarLine(std::string& out, const CarHead& car) {
   const std::size_t at = out.size();
   out.resize(at + kCarHead + car.name.size() + kLineEnd.size());
   PutCarLine(out.data() + at, car);

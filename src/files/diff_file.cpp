@@ -1,7 +1,7 @@
 #include "files/diff_file.h"
 
 #include "core/diff_document.h"
-#include "files/report_file.h"
+#include "files/load_set.h"
 
 namespace carcolor {
 namespace {
@@ -32,11 +32,9 @@ DiffOutcome MakeDiff(const DiffRequest& request) {
   OutputFile output(request.output, kBatchBytes, request.style);
   if (Outcome refused = output.Open(guarded); !refused.ok()) return Failed(std::move(refused));
   const auto given = [](const std::array<std::string, 3>& paths) { return InputNames{paths[0], paths[1], paths[2]}; };
-  const DiffNames names{given(request.old_inputs), given(request.new_inputs), old_files.shown_names(),
-                        new_files.shown_names()};
-  const DiffEnd end = WriteDiffDocument(diff, request.kind, output, names);
-  if (Outcome closed = output.Close(!end.memory_ran_out); !closed.ok()) return Failed(std::move(closed));
-  if (end.memory_ran_out) return Failed(FileFailure(Failure::Allocation, output.Name()));
+  const OutputEnd end =
+      WriteDiffDocument(diff, request.kind, output, {given(request.old_inputs), given(request.new_inputs)});
+  if (Outcome closed = output.Close(end); !closed.ok()) return Failed(std::move(closed));
   return {Outcome{}, !diff.summary().same()};
 }
 

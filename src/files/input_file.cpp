@@ -14,10 +14,6 @@ InputFile Failed(Failure failure, std::string_view name, std::string reason = {}
   return {{FileFailure(failure, name, std::move(reason)), std::nullopt}, std::nullopt};
 }
 
-std::string LargestInputReason() {
-  return "more than " + std::to_string(kLargestInput) + " bytes, the most an input may hold";
-}
-
 // A file: one seek for its size, one allocation, one read.
 InputFile ReadFile(platform::FileHandle file, std::string_view name, std::optional<Image>& image) {
   const std::int32_t size = platform::Seek(file, 0, platform::SeekOrigin::End);
@@ -45,7 +41,7 @@ InputFile ReadStream(platform::FileHandle stream, std::string_view name, std::op
     if (static_cast<std::size_t>(read) < room.size()) break;
     if (capacity == kLargestInput) {
       std::byte more;
-      if (platform::Read(stream, std::span(&more, 1)) != 0) return Failed(Failure::Read, name, LargestInputReason());
+      if (platform::Read(stream, std::span(&more, 1)) != 0) return {{TooLargeFailure(name), std::nullopt}, std::nullopt};
       break;
     }
     capacity = capacity > kLargestInput / 2 ? kLargestInput : 2 * capacity;

@@ -16,9 +16,6 @@ struct InputFile : Input {
   std::optional<platform::FileIdentity> identity;  // of the file it came from, when it is stored on a volume
 };
 
-// The largest input, regular file or stream: what a signed 32-bit size holds.
-inline constexpr std::int32_t kLargestInput = 0x7FFFFFFF;
-
 // Loads the file at `path` as input `kind`; messages name it `name`.
 InputFile LoadInputFile(std::string_view path, InputKind kind, std::string_view name);
 

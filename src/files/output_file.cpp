@@ -52,11 +52,14 @@ bool OutputFile::Write(std::string_view bytes) {
   return false;
 }
 
-Outcome OutputFile::Close(bool complete) {
-  if (failed_.ok() && complete) Empty();
+Outcome OutputFile::Close(const OutputEnd& end) {
+  // A document that ran out of memory before its first byte leaves the file
+  // as it was.
+  if (failed_.ok() && !end.memory_ran_out) Empty();
   const bool closed = file_.Close();
   if (!failed_.ok()) return failed_;
   if (!closed) return FileFailure(Failure::Write, Name(), platform::LastFailureReason());
+  if (end.memory_ran_out) return FileFailure(Failure::Allocation, Name());
   return {};
 }
 

@@ -56,10 +56,11 @@ class OutputFile final : public OutputSink {
   // Empties a file before its first bytes.
   bool Write(std::string_view bytes) override;
 
-  // After the document: empties a file nothing went to, unless the document
-  // stopped short (`complete` false), and closes. A failure the system
-  // reports only at the close is a failed write.
-  Outcome Close(bool complete = true);
+  // After a document that ended as `end`: empties a file nothing went to,
+  // unless the document stopped short, and closes. A failure the system
+  // reports only at the close is a failed write; a document that stopped
+  // short, memory having run out, says so.
+  Outcome Close(const OutputEnd& end = {});
 
   // The file as messages name it: its path, or "standard output".
   std::string Name() const;

@@ -20,6 +20,10 @@ import { Builder, By, Key } from "selenium-webdriver";
 export const ENGINES = ["chromium", "firefox", "webkit"];
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "carcolor-engines-"));
+// The WebDriver servers started and not yet stopped: a test that fails
+// before it closes its page leaves one, which cleanUp stops so that the run
+// can end.
+const servers = new Set();
 let folders = 0;
 function folder() {
   const made = path.join(work, String(folders++));
@@ -68,11 +72,17 @@ function puppeteerPage(engine, page, downloads, errors) {
     saved: (names, milliseconds) => until(() => savedIn(downloads, names),
                                           () => `the downloads ${names.join(", ")} (there are ` +
                                                 `${fs.readdirSync(downloads).join(", ")})`, milliseconds),
+    // The page printed on A4 with the browser's own defaults (no backgrounds
+    // but what the page asks to keep), as a PDF. The size is given: without
+    // it, puppeteer asks Firefox for a sheet of 8.5 by 11 centimetres.
+    pdf: () => page.pdf({ format: "A4" }),
     close: () => page.close(),
   };
 }
 
-async function puppeteerEngine(engine) {
+// `scheme`, "light" or "dark", is the colour scheme the system asks pages
+// for; without it, the browser's own.
+async function puppeteerEngine(engine, { scheme } = {}) {
   const root = folder();
   const downloads = path.join(root, "downloads");
   fs.mkdirSync(downloads);
@@ -93,6 +103,9 @@ async function puppeteerEngine(engine) {
         "browser.helperApps.neverAsk.saveToDisk": "text/plain,text/html,text/csv,application/json",
         "browser.download.start_downloads_in_tmp_dir": false, "browser.download.manager.showWhenStarting": false,
         "browser.download.alwaysOpenPanel": false,
+        // The system's scheme, which Firefox prints with too, and the pages'.
+        ...(scheme ? { "ui.systemUsesDarkTheme": scheme === "dark" ? 1 : 0,
+                       "layout.css.prefers-color-scheme.content-override": scheme === "dark" ? 0 : 1 } : {}),
       },
     });
   }
@@ -105,6 +118,7 @@ async function puppeteerEngine(engine) {
       if (engine === "chromium") {
         const client = await page.createCDPSession();
         await client.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+        if (scheme) await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
       }
       const errors = [];
       page.on("pageerror", (error) => errors.push(error.message));
@@ -144,6 +158,7 @@ function webkitEngine() {
       const port = await freePort();
       const server = spawn(process.env.WEBKITWEBDRIVER || found("WebKitWebDriver"), [`--port=${port}`],
                            { env: { ...process.env, HOME: home }, stdio: "ignore" });
+      servers.add(server);
       const driver = await until(async () => {
         try {
           return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
@@ -185,6 +200,7 @@ function webkitEngine() {
         async close() {
           await driver.quit().catch(() => {});
           server.kill();
+          servers.delete(server);
         },
       };
     },
@@ -192,10 +208,12 @@ function webkitEngine() {
   };
 }
 
-export async function launch(engine) {
-  return engine === "webkit" ? webkitEngine() : puppeteerEngine(engine);
+export async function launch(engine, options = {}) {
+  return engine === "webkit" ? webkitEngine() : puppeteerEngine(engine, options);
 }
 
 export function cleanUp() {
+  for (const server of servers) server.kill();
+  servers.clear();
   fs.rmSync(work, { recursive: true, force: true });
 }

@@ -156,10 +156,9 @@ for (const name of engines) {
         const expected = toolOutputs(files);
         assert.equal(expected[0].status, 0, why);
         assertSameAsTool(await download(page), expected);
-        // The page shown is the page downloaded, with the page's scheme.
+        // The page shown is the page downloaded, as it is.
         const shown = await page.evaluate(() => document.getElementById("page").srcdoc);
-        assert.equal(shown.replace(/<style id="carcolor-frame-scheme">[^]*?<\/style>\n/, ""),
-                     expected[1].bytes.toString("utf8"), why);
+        assert.equal(shown, expected[1].bytes.toString("utf8"), why);
         assert.equal((await texts(page))["report-error"], "", why);
         assert.deepEqual(page.errors, [], why);
         await page.close();
@@ -288,11 +287,27 @@ for (const name of engines) {
       await until(() => page.evaluate(() => document.querySelectorAll("#downloads a").length === 4), "the links");
       await until(async () => (await focused()) === "report-heading", "the focus on the report's heading");
       await page.press("Tab");
+      assert.equal(await focused(), "compare-open");
+      await page.press("Tab");
       assert.equal(await focused(), "colors.txt");
       await page.press("Enter");
       const saved = await page.saved(["colors.txt"]);
       assertSameBytes(saved["colors.txt"], fs.readFileSync(path.join(examples, "sample-colors.txt")), "colors.txt");
       await page.close();
+    });
+
+    test("Compare with another set is the first stop after the report's heading, however many cars it shows", async () => {
+      for (const cars of [13, 400]) {
+        const page = await open();
+        for (const [input, file] of writeSet(generatedSet(cars, 3)).entries()) await pick(page, input, file);
+        await run(page);
+        await until(() => page.evaluate(() => document.activeElement.id === "report-heading"), "the heading's focus");
+        await page.press("Tab");
+        assert.equal(await page.evaluate(() => document.activeElement.id), "compare-open", `${cars} cars`);
+        await page.press("Enter");
+        await until(() => page.evaluate(() => document.activeElement.id === "compare-heading"), "the comparison's heading");
+        await page.close();
+      }
     });
 
     test("the comparison of generated pairs: every download is carcolor-diff's document", async () => {
@@ -354,6 +369,75 @@ for (const name of engines) {
       server.close();
     });
 
+    // Each kind of text of both pages as a browser set to the dark scheme
+    // prints it: the page printed with every other text, every line and every
+    // background made transparent, the darkest pixel of its sheets against
+    // the paper's white at least 4.5 to 1.
+    if (name !== "webkit") {
+      test("both pages print light, every kind of text readable, whatever the screen's scheme", async () => {
+        const changed = ["sample.cclatain", "sample.carcolor", "sample.carinfo"].map((file) =>
+          path.join(examples, "changed", file));
+        const out = folder();
+        const report = path.join(out, "colors.html"), comparison = path.join(out, "changes.html");
+        assert.equal(spawnSync(tool, ["-f", "html", "-o", report, ...sample]).status, 0);
+        assert.equal(spawnSync(diffTool, ["-f", "html", "-o", comparison, ...sample, ...changed]).status, 1);
+        const luminance = (r, g, b) => {
+          const linear = (c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+          return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+        };
+        const dark = await launch(name, { scheme: "dark" });
+        try {
+          for (const [file, selectors] of [
+            [report, ["h1", ".sources", ".counts", ".legend dt", ".legend dd", "caption", "caption .id", ".marker",
+                      "th", "td.num", "td.name", ".code", "footer"]],
+            [comparison, ["h1", ".sources", ".file", ".summary", "h2", "h2 .id", ".what", "th", "td.num", "td",
+                          "td.colour", ".code", "footer"]],
+          ]) {
+            const page = await dark.open(`file://${file}`);
+            assert.equal(await page.evaluate(() => matchMedia("(prefers-color-scheme: dark)").matches), true);
+            // These engines print light whatever the scheme; others keep the
+            // scheme on paper, so what the dark one chooses is for screens
+            // alone.
+            const darkMedia = await page.evaluate(() => [...document.styleSheets[0].cssRules]
+              .filter((rule) => rule.media?.mediaText.includes("prefers-color-scheme: dark"))
+              .map((rule) => rule.media.mediaText));
+            assert.ok(darkMedia.length > 0 && darkMedia.every((media) => /^screen and /.test(media)), darkMedia.join("; "));
+            for (const selector of selectors) {
+              await page.evaluate((selector) => {
+                const style = document.getElementById("only") ?? document.head.appendChild(document.createElement("style"));
+                style.id = "only";
+                // Each text keeps its colour, inherited as the page has it, but
+                // only the selected one is filled with it.
+                style.textContent = "body * { -webkit-text-fill-color: transparent !important; " +
+                  "border-color: transparent !important; background: transparent !important; } " +
+                  `${selector} { -webkit-text-fill-color: currentcolor !important; }`;
+              }, selector);
+              const printed = path.join(out, "printed.pdf");
+              fs.writeFileSync(printed, await page.pdf());
+              const sheets = spawnSync("pdftoppm", ["-r", "96", printed], { maxBuffer: 1 << 28 });
+              assert.equal(sheets.status, 0, sheets.stderr.toString());
+              // Binary PPMs one after another: "P6", the width, height and
+              // depth, then the pixels.
+              let darkest = 1;
+              for (let at = 0; at < sheets.stdout.length;) {
+                const header = sheets.stdout.subarray(at, at + 32).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+                assert.ok(header, "pdftoppm's sheets");
+                const end = at + header[0].length + 3 * Number(header[1]) * Number(header[2]);
+                for (at += header[0].length; at < end; at += 3)
+                  darkest = Math.min(darkest, luminance(sheets.stdout[at], sheets.stdout[at + 1], sheets.stdout[at + 2]));
+              }
+              const contrast = 1.05 / (darkest + 0.05);
+              assert.ok(darkest < 1, `${path.basename(file)}: nothing of ${selector} is printed`);
+              assert.ok(contrast >= 4.5, `${path.basename(file)}: ${selector} prints at ${contrast.toFixed(2)} to 1`);
+            }
+            await page.close();
+          }
+        } finally {
+          await dark.close();
+        }
+      });
+    }
+
     if (name === "chromium") {
       test("for everyone: labelled controls, announced messages, 360 pixels wide, light and dark", async () => {
         const opened = await open();
@@ -382,6 +466,7 @@ for (const name of engines) {
         }
         await opened.close();
       });
+
     }
   });
 }
