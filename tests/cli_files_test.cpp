@@ -304,7 +304,11 @@ TEST(CarcolorReportFiles, WhatTheSystemRefusesOnTheWaySaysWhy) {
   } const cases[] = {
       {"an input that cannot be read",
        {"-P", inputs[1], "-e", "trace=read", "-e", "inject=read:error=EIO"},
-       inputs[1] + " - File Read Error",
+       inputs[1] + " - File Read Error: Input/output error",
+       true},
+      {"an input that cannot be measured",
+       {"-P", inputs[2], "-e", "trace=lseek", "-e", "inject=lseek:error=EIO"},
+       inputs[2] + " - File Seek Error: Input/output error",
        true},
       {"an output that cannot be emptied",
        {"-P", output, "-e", "trace=ftruncate", "-e", "inject=ftruncate:error=EIO"},
@@ -329,6 +333,23 @@ TEST(CarcolorReportFiles, WhatTheSystemRefusesOnTheWaySaysWhy) {
     if (c.earlier_kept) {
       EXPECT_EQ(ReadFile(output), "an earlier report");
     }
+  }
+}
+
+// A regular file whose end cannot be sought, as some of /proc's, is read to
+// its end as a stream is.
+TEST(CarcolorReportFiles, AFileWithoutAnEndToSeekIsReadAsAStream) {
+  if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << kStrace << " is not installed";
+  TempDir dir;
+  const auto inputs = CopySample(dir);
+  for (const char* error : {"EINVAL", "ESPIPE"}) {
+    SCOPED_TRACE(error);
+    const auto result =
+        RunProcess(UnderStrace({"-P", inputs[2], "-e", "trace=lseek", "-e", std::string("inject=lseek:error=") + error},
+                               Command({}, inputs)),
+                   TracedEnvironment());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, SampleReport());
   }
 }
 

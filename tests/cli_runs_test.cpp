@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/shown_name.h"
+#include "files/output_file.h"
 #include "in_memory_report.h"
 #include "large_set.h"
 #include "process.h"
@@ -80,20 +81,6 @@ TEST(CarcolorReportRuns, RunsIntoOneOutputLeaveOneWholeReportAndTheRestSayWhy) {
   EXPECT_TRUE(testing::SameBytes(ReadFile(output), Expected(set, DocumentKind::Text)));
 }
 
-// Whether `text` is `document` cut after one of its pieces: a line of the
-// text report or the CSV, a car's head or a colour of the page and JSON.
-bool EndsAtAPiece(const std::string& text, const std::string& document, DocumentKind kind) {
-  if (!document.starts_with(text)) return false;
-  if (text.size() == document.size()) return true;
-  switch (kind) {
-    case DocumentKind::Text:
-    case DocumentKind::Csv: return text.ends_with("\r\n");
-    case DocumentKind::Json: return text.ends_with("}") || text.ends_with("[");
-    case DocumentKind::Html: return text.ends_with("\n");
-  }
-  return false;
-}
-
 // Names whose forms grow far past a batch: quotes, which every document but
 // the text escapes.
 testing::TestSet LongNameSet() {
@@ -103,64 +90,101 @@ testing::TestSet LongNameSet() {
   for (std::uint32_t i = 0; i < 20; ++i) {
     std::vector<testing::TestColour> colours;
     for (std::uint16_t j = 0; j < 10; ++j) colours.push_back({static_cast<std::uint16_t>((i + j) % 40), j, 0});
-    cars.push_back({i, colours, i % 2 == 0, std::string(i == 7 ? 2'000'000 : 10, '&')});
+    cars.push_back({i, colours, i % 2 == 0, std::string(i == 7 ? 300'000 : 10, '&')});
   }
   return testing::BuildSet(names, cars);
 }
 
+// The tools as processes under an address-space limit, from one they can
+// barely start in up to the second one they run in whole: every run ends
+// with "Memory allocation Error" and its status, or writes the whole
+// document; the old file is as it was unless a batch of the new one had gone
+// out, and then holds whole pieces of it. Every point where a run allocates
+// is swept in memory_test; this is the tools' own start and end, and the
+// system's own limit.
 TEST(CarcolorReportRuns, MemoryThatRunsOutLosesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator cannot run under an address-space limit";
 #endif
-  // Below some limit the system cannot even map the program to start it, and
-  // ends it with SIGSEGV in its exec: the sweep starts where it starts.
-  rlim_t start_kib = 256;
   const auto under = [](rlim_t kib) {
     return [kib] {
       const rlimit limit{kib << 10, kib << 10};
       ::setrlimit(RLIMIT_AS, &limit);
     };
   };
-  while (RunProcess({testing::kTool, "--version"}, {}, under(start_kib)).exit_code != 0) {
-    start_kib += 64;
-    ASSERT_LT(start_kib, rlim_t{16'000}) << "the tool does not start in 16 MB";
-  }
+  // Below some limit the system cannot even map the program to start it, and
+  // ends it with SIGSEGV in its exec: the sweep starts where it starts.
+  const auto starts_in = [&](const std::string& tool) {
+    rlim_t kib = 256;
+    while (RunProcess({tool, "--version"}, {}, under(kib)).exit_code != 0 && kib < 16'000) kib += 64;
+    return kib;
+  };
   TempDir dir;
   const std::string earlier = "yesterday's report\r\n";
-  const std::pair<const char*, testing::TestSet> sets[] = {
-      {"the large set", testing::BuildLargeSet({.cars = 16'000, .last_car_colours = 100'000})},
-      {"long names", LongNameSet()}};
-  for (const auto& [what, set] : sets) {
-    const auto inputs = testing::WriteSet(dir, set);
-    for (std::size_t k = 0; k < std::size(kKinds); ++k) {
-      const std::string expected = Expected(set, kKinds[k]);
+  const testing::LargeSetSize size{.cars = 2'000, .last_car_colours = 100'000};
+  const testing::TestSet large = testing::BuildLargeSet(size);
+  const testing::TestSet long_names = LongNameSet();
+  TempDir old_dir, new_dir;
+  const auto old_inputs = testing::WriteSet(old_dir, large);
+  testing::TestSet changed = large;
+  for (std::size_t j = 0; j < size.last_car_colours; j += 20)
+    testing::PutU16(changed.colordata, 8 + 2 * size.cars + 2 * j, static_cast<std::uint16_t>(j % 999 + 1));
+  const auto new_inputs = testing::WriteSet(new_dir, changed);
+  const auto long_inputs = testing::WriteSet(dir, long_names);
+  // The formats differ in what they allocate, which memory_test sweeps;
+  // here they differ only in the size of what they write.
+  struct Run {
+    const char* what;
+    std::vector<std::string> inputs;
+    const std::string& tool;
+    int failure;  // the tool's status when it fails
+    std::size_t formats;
+  } const runs[] = {{"the report of a large set", old_inputs, testing::kTool, 1, 1},
+                    {"the report of long names", long_inputs, testing::kTool, 1, std::size(kKinds)},
+                    {"the comparison of two large sets",
+                     [&] {
+                       std::vector<std::string> both = old_inputs;
+                       both.insert(both.end(), new_inputs.begin(), new_inputs.end());
+                       return both;
+                     }(),
+                     testing::kDiff, 2, std::size(kKinds)}};
+  for (const Run& run : runs) {
+    const rlim_t start_kib = starts_in(run.tool);
+    ASSERT_LT(start_kib, rlim_t{16'000}) << run.tool << " does not start in 16 MB";
+    for (std::size_t k = 0; k < run.formats; ++k) {
+      const std::string output = dir / "old.txt";
+      const auto command = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), run.tool);
+        options.insert(options.end(), run.inputs.begin(), run.inputs.end());
+        return options;
+      };
+      const auto whole = RunProcess(command({"-f", kFormats[k], "-o", output}));
+      ASSERT_LE(whole.exit_code, 1) << whole.err;
+      const std::string expected = ReadFile(output);
       int complete = 0, out_of_memory = 0, cut = 0;
-      // From a limit the tool can barely start in up to the second one it runs
-      // in whole.
-      for (rlim_t limit_kib = start_kib; limit_kib <= 256'000 && complete < 2;
-           limit_kib += std::max<rlim_t>(250, limit_kib / 8)) {
-        SCOPED_TRACE(std::string(what) + ", " + kFormats[k] + " in " + std::to_string(limit_kib) + " KiB");
-        const std::string output = dir / "old.txt";
+      for (rlim_t limit_kib = start_kib; limit_kib <= 512'000 && complete < 2;
+           limit_kib += std::max<rlim_t>(250, limit_kib / 5)) {
+        SCOPED_TRACE(std::string(run.what) + ", " + kFormats[k] + " in " + std::to_string(limit_kib) + " KiB");
         WriteFile(output, earlier);
-        const auto result = RunProcess(Command({"-f", kFormats[k], "-o", output}, inputs), {}, under(limit_kib));
+        const auto result = RunProcess(command({"-f", kFormats[k], "-o", output}), {}, under(limit_kib));
         ASSERT_EQ(result.signal, 0) << "ended by a signal: " << result.err;
         const std::string left = ReadFile(output);
-        if (result.exit_code == 0) {
+        if (result.exit_code == whole.exit_code && result.err.empty()) {
           ++complete;
           EXPECT_TRUE(testing::SameBytes(left, expected));
           continue;
         }
         ++out_of_memory;
-        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.exit_code, run.failure);
         EXPECT_EQ(result.err, "Memory allocation Error\n");
         // The old file as it was, or some of the new document's whole pieces.
         if (left != earlier) {
           ++cut;
-          EXPECT_FALSE(left.empty()) << "emptied, and nothing written";
-          EXPECT_TRUE(EndsAtAPiece(left, expected, kKinds[k])) << left.size() << " bytes left";
+          EXPECT_GE(left.size(), kBatchBytes) << "given up before a batch of the new document went out";
+          EXPECT_TRUE(testing::EndsAtAPiece(left, expected, kKinds[k])) << left.size() << " bytes left";
         }
       }
-      std::printf("%s, %s: %d complete, %d out of memory, %d of them cut short\n", what, kFormats[k], complete,
+      std::printf("%s, %s: %d complete, %d out of memory, %d of them cut short\n", run.what, kFormats[k], complete,
                   out_of_memory, cut);
       EXPECT_GT(out_of_memory, 0) << "no limit was low enough";
       EXPECT_GT(complete, 0) << "no limit was high enough";
@@ -192,6 +216,35 @@ TEST(CarcolorReportRuns, StreamsAreReadToTheirEnd) {
   EXPECT_EQ(endless.err, "/dev/zero - File Read Error: more than 2147483647 bytes, the most an input may hold\n");
 }
 
+// A stream costs about its size, as a file does: one of 200 MB loads within
+// an address-space limit of 1.2 times that above what the tool needs to
+// start, and one too large for it is refused as memory that ran out.
+TEST(CarcolorReportRuns, AStreamTakesAboutItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator cannot run under an address-space limit";
+#endif
+  const auto sample = SampleInputs();
+  rlim_t start_kib = 256;
+  const auto limited = [&](rlim_t kib, std::size_t stream_bytes) {
+    // colordata: its signature, a byte, then zeros (no cars); the limit is
+    // the tool's alone.
+    return RunProcess({"/bin/bash", "-c",
+                       "exec 3< <(printf 'CCOL00\\0\\0\\0\\0'; head -c \"$1\" /dev/zero); ulimit -v \"$2\"; "
+                       "exec \"$0\" \"$3\" /dev/fd/3 \"$4\"",
+                       testing::kTool, std::to_string(stream_bytes), std::to_string(kib), sample[0], sample[2]});
+  };
+  while (limited(start_kib, 0).exit_code != 0 && start_kib < 16'000) start_kib += 64;
+  ASSERT_LT(start_kib, rlim_t{16'000});
+  constexpr std::size_t kStream = std::size_t{200} << 20;
+  const rlim_t limit_kib = start_kib + kStream / 1024 * 6 / 5;
+  const auto fits = limited(limit_kib, kStream);
+  EXPECT_EQ(fits.exit_code, 0) << fits.err;
+  EXPECT_EQ(fits.out, "");  // colordata of no cars
+  const auto too_large = limited(limit_kib, kStream * 3 / 2);
+  EXPECT_EQ(too_large.exit_code, 1);
+  EXPECT_EQ(too_large.err, "Memory allocation Error\n");
+}
+
 // A script may start the tool with its standard input closed: the files it
 // opens then take the lowest descriptor, 0, inputs and output alike.
 TEST(CarcolorReportRuns, AClosedStandardInputIsNoFailure) {
@@ -207,27 +260,52 @@ TEST(CarcolorReportRuns, EveryMessageIsOneLineWhateverTheName) {
   TempDir dir;
   const auto sample = SampleInputs();
   const std::string folder = dir.path().string();
+  const auto diff = [&](const std::vector<std::string>& old_set) {
+    std::vector<std::string> command = {testing::kDiff};
+    command.insert(command.end(), old_set.begin(), old_set.end());
+    command.insert(command.end(), sample.begin(), sample.end());
+    return command;
+  };
   struct Case {
     std::vector<std::string> command;
+    int status;
     std::string message;
   } const cases[] = {
-      {Command({}, {folder + "/two\nlines.ct", sample[1], sample[2]}),
+      {Command({}, {folder + "/two\nlines.ct", sample[1], sample[2]}), 1,
        "'" + folder + "/two'$'\\n''lines.ct' - File Open Error: No such file or directory"},
-      {Command({}, {folder + "/\x1b[31mred", sample[1], sample[2]}),
+      {Command({}, {folder + "/\x1b[31mred", sample[1], sample[2]}), 1,
        "'" + folder + "/'$'\\033''[31mred' - File Open Error: No such file or directory"},
-      {Command({}, {"", sample[1], sample[2]}), "'' - File Open Error: No such file or directory"},
-      {Command({"-o", folder + "/no\tsuch/x"}, sample),
+      {Command({}, {"", sample[1], sample[2]}), 1, "'' - File Open Error: No such file or directory"},
+      {Command({"-o", folder + "/no\tsuch/x"}, sample), 1,
        "'" + folder + "/no'$'\\t''such/x' - File Create Error: No such file or directory"},
-      {Command({"-f", "h\ntml"}, sample),
+      {Command({"-f", "h\ntml"}, sample), 2,
        "carcolor-report: unknown format 'h'$'\\n''tml': use text, html, csv or json"},
+      // A C1 control, in UTF-8 and as the one byte some terminals obey, and a
+      // byte of no UTF-8, in each tool's messages.
+      {Command({}, {sample[0],
+                    folder + "/\xc2\x9b"
+                             "2J",
+                    sample[2]}),
+       1, "'" + folder + "/'$'\\302\\233''2J' - File Open Error: No such file or directory"},
+      {Command({"-o", folder + "/\x9b"
+                               "2J/x"},
+               sample),
+       1, "'" + folder + "/'$'\\233''2J/x' - File Create Error: No such file or directory"},
+      {diff({sample[0], sample[1], folder + "/caf\xe9.ci"}), 2,
+       "'" + folder + "/caf'$'\\351''.ci' - File Open Error: No such file or directory"},
+      {diff({sample[0],
+             folder + "/\x9b"
+                      "c",
+             sample[2]}),
+       2, "'" + folder + "/'$'\\233''c' - File Open Error: No such file or directory"},
       // Any other name as it is.
-      {Command({}, {folder + "/it's a \"name\" é", sample[1], sample[2]}),
-       folder + "/it's a \"name\" é - File Open Error: No such file or directory"},
+      {Command({}, {folder + "/it's a \"name\" \xc3\xa9", sample[1], sample[2]}), 1,
+       folder + "/it's a \"name\" \xc3\xa9 - File Open Error: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const auto result = RunProcess(c.command);
-    EXPECT_EQ(result.exit_code, c.message.starts_with("carcolor-report:") ? 2 : 1);
+    EXPECT_EQ(result.exit_code, c.status);
     EXPECT_TRUE(result.err.starts_with(c.message + "\n")) << result.err;
   }
 }
@@ -248,6 +326,19 @@ TEST(ShownName, QuotesOnlyWhatWouldBreakTheLine) {
       {"del\x7f", "'del'$'\\177'"},
       {"c1 \xc2\x9b", "'c1 '$'\\302\\233'"},
       {"it's\n", "'it'\\''s'$'\\n'"},
+      // Bytes that are not UTF-8: a C1 control of eight bits, a lead without
+      // its follower, a follower alone, an overlong form, a surrogate, past
+      // U+10FFFF.
+      {"\x9b", "''$'\\233'"},
+      {"a\x9b[2Jb", "'a'$'\\233''[2Jb'"},
+      {"caf\xc3", "'caf'$'\\303'"},
+      {"\xc3x", "''$'\\303''x'"},
+      {"\x80", "''$'\\200'"},
+      {"\xc0\xaf", "''$'\\300\\257'"},
+      {"\xed\xa0\x80", "''$'\\355\\240\\200'"},
+      {"\xf4\x90\x80\x80", "''$'\\364\\220\\200\\200'"},
+      // Other characters as they are, of every length.
+      {"\xc2\xa0\xe2\x82\xac\xf0\x9f\x9a\x97\xf4\x8f\xbf\xbf", "\xc2\xa0\xe2\x82\xac\xf0\x9f\x9a\x97\xf4\x8f\xbf\xbf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

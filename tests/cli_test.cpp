@@ -165,7 +165,8 @@ TEST(CarcolorReport, BadInputSaysWhyAndLeavesTheOutputUntouched) {
       {{dir / "missing", inputs[1], inputs[2]}, dir / "missing" + " - File Open Error: No such file or directory"},
       {{inputs[0], dir.path().string(), inputs[2]}, dir.path().string() + " - File Open Error: Is a directory"},
       {{dir / "unreadable", inputs[1], inputs[2]}, dir / "unreadable" + " - File Open Error: Permission denied"},
-      {{inputs[0], dir / "huge", inputs[2]}, dir / "huge" + " - File Seek Error"},
+      {{inputs[0], dir / "huge", inputs[2]},
+       dir / "huge" + " - File Seek Error: Value too large for defined data type"},
       {{inputs[0], dir / "wrong", inputs[2]}, dir / "wrong" + " - Unknown File Type"},
       {{inputs[0], inputs[1], inputs[1]}, inputs[1] + " - Unknown File Type"},
   };

@@ -45,6 +45,8 @@ PAGES = {
                              "process substitution", "more than 2147483647 bytes", "'two'$'\\n''lines.ct'",
                              "apostrophe is then part of the field's value", "boolean", "without '0x'",
                              "RFC 4180", "Windows-1252", "-o file, --output=file", "-f format, --format=format",
+                             "The lock is advisory", "a POSIX record lock", "SIGINT", "byte for byte as it was",
+                             "does not know, as it does not for the files of /proc",
                              "-h, --help", "--version", f"carcolor {version}"],
         "lacks": ["Debian", "foldercolors.txt", "without sharing", "$ carcolor-report -f html -o colors.html set.cclatain set.carcolor \\"],
     },

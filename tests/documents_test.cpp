@@ -278,6 +278,9 @@ TEST(Html, FileNamesInEveryWidthOfUtf8AndWhatIsNotUtf8) {
       {"\xE0\xA4", replacement},                                   // cut short
       {"a<b>&\"'", "a&lt;b&gt;&amp;&quot;&#39;"},
       {"tab\there", "tab" + replacement + "here"},
+      {"c1\xC2\x85\xC2\x9B\xC2\x9F.ct", "c1" + replacement + replacement + replacement + ".ct"},  // C1 controls
+      {"\x9B[2J.ct", replacement + "[2J.ct"},  // the one byte some terminals take for a C1 control
+      {"\xC2\xA0", "\xC2\xA0"},                // the first character past the C1 controls
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -326,6 +329,85 @@ TEST(Documents, AWriteThatFailsWithinARunOfColoursStopsThere) {
       EXPECT_TRUE(end.walk.stopped);
       EXPECT_EQ(end.walk.cars_visited, 0);
     }
+  }
+}
+
+// Past the run of 256 colours the documents read in, every colour in its
+// place: the CSV and the JSON of a car of 300, whole, as the manual page
+// defines their fields.
+TEST(Documents, ACarOfThreeHundredColoursInTheCsvAndTheJson) {
+  std::vector<TestColour> colours;
+  for (std::uint16_t j = 0; j < 300; ++j)
+    colours.push_back(
+        {static_cast<std::uint16_t>(j % 3), static_cast<std::uint16_t>(j * 109), static_cast<std::uint8_t>(j)});
+  const std::vector<std::string> names = {"a", "b", "c"};
+  const TestSet set = BuildSet(names, {{0x00090009, colours, true, "car"}});
+  std::string csv = kCsvHeader,
+              json =
+                  "[\n{\"index\": 0, \"identifier\": \"00090009\", \"marked\": true, \"name\": \"car\", "
+                  "\"colours\": [";
+  for (std::size_t j = 0; j < colours.size(); ++j) {
+    csv += CsvRow(0, 0x00090009, true, "car", j, colours[j], names[j % 3]);
+    json += (j == 0 ? "\n  " : ",\n  ") + JsonColour(j, colours[j], "\"" + names[j % 3] + "\"");
+  }
+  json += "]}\n]\n";
+  EXPECT_TRUE(testing::SameBytes(Document(set, DocumentKind::Csv), csv));
+  EXPECT_TRUE(testing::SameBytes(Document(set, DocumentKind::Json), json));
+}
+
+// Names of lengths around the room the documents' buffer has, each of them
+// in every document, taken as the window takes them (a piece at a time) and
+// as the tools do (in batches): the same bytes either way, and nothing
+// written past the buffer, which the sanitizer's build would see.
+TEST(Documents, NamesAroundTheBuffersRoomInEveryDocument) {
+  constexpr std::size_t kBatch = std::size_t{256} << 10;
+  std::vector<std::size_t> lengths;
+  // The longest colour name whose form is kept, the room of a buffer for
+  // pieces one at a time and of one for batches; around each, a padded move
+  // of 32 bytes either way and the slack of 64.
+  for (const std::size_t room : {std::size_t{4096}, std::size_t{4096 + 16384}, kBatch + 16384})
+    for (const std::size_t off : {0, 1, 32, 33, 64})
+      for (const int sign : {-1, 1})
+        if (off > 0 || sign > 0) lengths.push_back(room + static_cast<std::size_t>(sign) * off);
+  for (const DocumentKind kind : {DocumentKind::Text, DocumentKind::Html, DocumentKind::Csv, DocumentKind::Json}) {
+    for (const std::size_t length : lengths) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(kind) << ", a name of " << length << " bytes");
+      // The car's name and a colour's, after a car of many colours (the long
+      // names come last in their files, where 16-bit offsets still reach
+      // them).
+      std::vector<TestColour> filler;
+      for (std::uint16_t j = 0; j < 500; ++j) filler.push_back({0, j, 0});
+      const TestSet set = BuildSet(
+          {"b", std::string(length, '"')},
+          {{1, filler, false, "filler"}, {2, {{1, 3, 4}, {0, 5, 6}, {1, 7, 8}}, true, std::string(length, '<')}});
+      const testing::TestImages images(set);
+      testing::StringSink each, batched(kBatch);
+      const DocumentEnd end = WriteDocument(images.set(), kind, each);
+      EXPECT_FALSE(end.walk.inconsistency);
+      EXPECT_EQ(end.walk.cars_visited, 2);
+      WriteDocument(images.set(), kind, batched);
+      ASSERT_TRUE(testing::SameBytes(batched.Text(), each.Text()));
+    }
+  }
+}
+
+// A CSV car whose own fields, repeated in every row, take more than the room
+// a batch leaves: each row still whole, kept past the batch's end for the
+// next.
+TEST(Csv, ACarWhoseFieldsPassTheRoomLeftByABatch) {
+  constexpr std::size_t kBatch = std::size_t{256} << 10;
+  for (const std::size_t length : {std::size_t{16000}, std::size_t{16384}, std::size_t{17000}, std::size_t{70000}}) {
+    SCOPED_TRACE(length);
+    std::vector<TestColour> colours;
+    for (std::uint16_t j = 0; j < 40; ++j) colours.push_back({0, j, 0});
+    const TestSet set = BuildSet({"a"}, {{1, colours, false, std::string(length, 'n')}});
+    const testing::TestImages images(set);
+    testing::StringSink each, batched(kBatch);
+    WriteDocument(images.set(), DocumentKind::Csv, each);
+    WriteDocument(images.set(), DocumentKind::Csv, batched);
+    EXPECT_TRUE(testing::SameBytes(batched.Text(), each.Text()));
+    EXPECT_EQ(each.writes.size(), 40u);  // a row per colour, the header with the first
+    for (std::size_t w = 0; w + 1 < batched.writes.size(); ++w) EXPECT_EQ(batched.writes[w].size() % kBatch, 0u);
   }
 }
 

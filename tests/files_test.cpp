@@ -165,9 +165,33 @@ TEST(LoadInputFile, FileThatReadsShorterThanItMeasuresIsAReadFailure) {
   // Kernel attribute files measure a whole page and read a few bytes.
   const char* path = "/sys/devices/system/cpu/online";
   if (::access(path, R_OK) != 0) GTEST_SKIP() << path << " is not readable here";
+  const std::string bytes = ReadFile(path);
   const InputFile result = LoadInputFile(path, InputKind::ColorText, path);
   EXPECT_EQ(result.failure, Failure::Read);
-  EXPECT_EQ(result.message, std::string(path) + " - File Read Error");
+  EXPECT_EQ(result.Text(), std::string(path) + " - File Read Error: it gave " + std::to_string(bytes.size()) +
+                               " of the 4096 bytes it measured");
+}
+
+// Files the system makes up as they are read say they hold nothing: they
+// are read to their end, as cat reads them.
+TEST(LoadInputFile, FilesThatSayTheyAreEmptyAreReadToTheirEnd) {
+  for (const char* path : {"/proc/self/status", "/proc/version"}) {
+    SCOPED_TRACE(path);
+    if (::access(path, R_OK) != 0) GTEST_SKIP() << path << " is not readable here";
+    struct stat info {};
+    ASSERT_EQ(::stat(path, &info), 0);
+    EXPECT_EQ(info.st_size, 0);
+    const InputFile loaded = LoadInputFile(path, InputKind::ColorText, path);
+    ASSERT_TRUE(loaded.ok()) << loaded.Text();
+    const std::string bytes = FileBytes(*loaded.image);
+    EXPECT_FALSE(bytes.empty());
+    // What status says of this process as it was read; the version as it is.
+    if (std::string_view(path) == "/proc/version") {
+      EXPECT_EQ(bytes, ReadFile(path));
+    } else {
+      EXPECT_TRUE(bytes.starts_with("Name:\t")) << bytes;
+    }
+  }
 }
 
 // ---- From three files to a written document -------------------------------------

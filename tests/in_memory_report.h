@@ -44,6 +44,21 @@ struct ReportOutput {
   std::string text;
 };
 
+// Whether `text` is `document` cut after one of its pieces: a line of the
+// text or the CSV, a car's head or a colour of the page and JSON (the
+// comparison's documents as the report's).
+inline bool EndsAtAPiece(const std::string& text, const std::string& document, DocumentKind kind) {
+  if (!document.starts_with(text)) return false;
+  if (text.size() == document.size()) return true;
+  switch (kind) {
+    case DocumentKind::Text:
+    case DocumentKind::Csv: return text.ends_with("\r\n");
+    case DocumentKind::Json: return text.ends_with("}") || text.ends_with("[");
+    case DocumentKind::Html: return text.ends_with("\n");
+  }
+  return false;
+}
+
 inline ReportOutput RunReport(const TestSet& set) {
   const TestImages images(set);
   StringSink sink;

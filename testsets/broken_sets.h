@@ -96,6 +96,15 @@ inline std::vector<BrokenCase> BrokenCases() {
                    "The colortext file is inconsistent at car 2 of 2, colour 1: colour name 2 lies outside the "
                    "file."});
 
+  // The name checks read a car's colours in runs of 256: one past the first
+  // run carries a name with no entry.
+  std::vector<TestColour> many;
+  for (std::uint16_t j = 0; j < 300; ++j) many.push_back({static_cast<std::uint16_t>(j == 280 ? 500 : j % 2), j, 0});
+  cases.push_back({"colour-name index without a table entry past the 256th colour",
+                   BuildSet(names, {{1, {{0, 0, 0}}, false, "One"}, {2, many, false, "Two"}}), 2,
+                   "The colortext file is inconsistent at car 2 of 2, colour 281: colour name 500 has no entry in the "
+                   "file's name table."});
+
   TestSet name_outside = two_cars();
   testing::PutU16(name_outside.colortext, 0, 0xFFFF);
   cases.push_back({"name offset outside colortext", name_outside, 0,

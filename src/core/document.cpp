@@ -25,6 +25,7 @@ void DocumentOutput::WriteOut(std::size_t size) {
     return;
   }
   if (size == 0) return;
+  began_ = true;
   ok_ = sink_.Write(std::string_view(buffer_.data(), size));
   std::memmove(buffer_.data(), buffer_.data() + size, used_ - size);
   used_ -= size;

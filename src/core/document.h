@@ -44,7 +44,9 @@ struct InputNames {
 // How a document's writing ended.
 struct OutputEnd {
   bool written = true;  // false when a write failed
-  bool memory_ran_out = false;  // the document stopped after its last whole piece
+  // Memory ran out: the document stopped after its last whole piece, or
+  // before its first byte went to the sink, which then got nothing.
+  bool memory_ran_out = false;
 };
 
 // What was written.

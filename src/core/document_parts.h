@@ -112,6 +112,8 @@ class DocumentOutput {
     return Finish();
   }
   bool ok() const noexcept { return ok_; }
+  // Whether any bytes have gone to the sink yet.
+  bool began() const noexcept { return began_; }
 
  private:
   void Flush();
@@ -125,11 +127,14 @@ class DocumentOutput {
   std::size_t used_ = 0;
   std::size_t piece_end_ = 0;
   bool ok_ = true;
+  bool began_ = false;
 };
 
 // Runs `write(out)` over an output into `sink`, then hands over the rest.
-// Should memory run out, what is gathered goes out up to its last whole
-// piece, as it would have without the failure.
+// Should memory run out before any bytes have gone to the sink, none go, so
+// that what the sink holds stays as it was; once some have, what is
+// gathered goes out up to its last whole piece, as it would have without the
+// failure.
 template <class Write>
 OutputEnd WriteGuarded(OutputSink& sink, Write&& write) {
   std::optional<DocumentOutput> out;
@@ -141,7 +146,8 @@ OutputEnd WriteGuarded(OutputSink& sink, Write&& write) {
     return {out->Finish(), false};
 #ifdef __cpp_exceptions
   } catch (const std::bad_alloc&) {
-    return {!out || out->FinishAtLastPiece(), true};
+    if (!out || !out->began()) return {true, true};
+    return {out->FinishAtLastPiece(), true};
   }
 #endif
 }

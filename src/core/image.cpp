@@ -42,6 +42,14 @@ std::optional<Image> Image::Copy(std::span<const std::uint8_t> file_bytes) noexc
   return image;
 }
 
+std::optional<Image> Image::Adopt(const ImageBlock& block, std::int32_t file_size) noexcept {
+  if (block.data == nullptr) return std::nullopt;
+  Image image(block, file_size);
+  if (file_size < 0 || static_cast<std::size_t>(file_size) >= block.size) return std::nullopt;
+  image.bytes_and_zero()[static_cast<std::size_t>(file_size)] = 0;
+  return image;
+}
+
 void Image::Truncate(std::int32_t file_size) noexcept {
   if (!block_ || file_size < 0 || file_size >= file_size_) return;
   file_size_ = file_size;

@@ -59,6 +59,10 @@ class Image {
   // An image of a copy of `file_bytes`; none when memory runs out or they
   // are longer than a file can be.
   static std::optional<Image> Copy(std::span<const std::uint8_t> file_bytes) noexcept;
+  // The image of the `file_size` bytes a caller put at the start of `block`,
+  // which has room for the terminator after them and is given back as it
+  // says; none, with the block given back, when it has not.
+  static std::optional<Image> Adopt(const ImageBlock& block, std::int32_t file_size) noexcept;
 
   // What is moved from is left an empty file.
   Image(Image&& other) noexcept : block_(std::move(other.block_)), file_size_(std::exchange(other.file_size_, 0)) {}

@@ -39,7 +39,10 @@ FileHandle OpenForWriting(std::string_view path);
 bool Empty(FileHandle handle);
 
 // True for what is read as it comes and has no size to measure: a pipe, a
-// terminal, a character device.
+// terminal, a character device, and a regular file whose size the system
+// does not know (it says 0, as files the system makes up as they are read
+// do, or the file has no end to seek to). A file that can be measured is
+// left where it was.
 bool IsStream(FileHandle handle);
 
 // Returns the new position from the start; a position that does not fit in
@@ -89,6 +92,10 @@ struct Pages {
   std::size_t mapped = 0;
 };
 Pages AllocatePages(std::size_t size) noexcept;
+// The same bytes in `size` bytes or more of such memory, moved by the system
+// without a copy where it must move them; none, with `pages` as they were,
+// when there is no room.
+Pages ResizePages(const Pages& pages, std::size_t size) noexcept;
 void FreePages(const Pages& pages) noexcept;
 
 // Closes its handle when it goes out of scope.

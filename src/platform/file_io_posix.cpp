@@ -110,7 +110,13 @@ FileHandle OpenForWriting(std::string_view path) {
 
 bool IsStream(FileHandle handle) {
   struct stat info {};
-  return ::fstat(handle, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  if (::fstat(handle, &info) != 0 || S_ISBLK(info.st_mode)) return false;
+  if (!S_ISREG(info.st_mode) || info.st_size == 0) return true;
+  // The files of /proc and the like that do not say 0 refuse to seek to
+  // their end.
+  if (::lseek(handle, 0, SEEK_END) < 0) return errno == EINVAL || errno == ESPIPE;
+  ::lseek(handle, 0, SEEK_SET);
+  return false;
 }
 
 bool Empty(FileHandle handle) {
@@ -224,6 +230,21 @@ Pages AllocatePages(std::size_t size) noexcept {
   ::madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
   return {reinterpret_cast<std::byte*>(aligned), mapped};
 #else
+  (void)size;
+  return {};
+#endif
+}
+
+Pages ResizePages(const Pages& pages, std::size_t size) noexcept {
+#if defined(MREMAP_MAYMOVE)
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (size > std::numeric_limits<std::size_t>::max() - kLargePage) return {};
+  const std::size_t mapped = (size + kLargePage - 1) / kLargePage * kLargePage;
+  void* moved = ::mremap(pages.data, pages.mapped, mapped, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return {};
+  return {static_cast<std::byte*>(moved), mapped};
+#else
+  (void)pages;
   (void)size;
   return {};
 #endif

@@ -153,6 +153,9 @@ std::optional<FileIdentity> IdentityOf(FileHandle handle) {
 Pages AllocatePages(std::size_t) noexcept {
   return {};
 }
+Pages ResizePages(const Pages&, std::size_t) noexcept {
+  return {};
+}
 void FreePages(const Pages&) noexcept {}
 
 bool Close(FileHandle handle) {
