@@ -97,21 +97,23 @@ std::size_t CarWalk::name_entries() const noexcept {
 std::optional<Inconsistency> NameCheck::Check(const Car& car, std::int64_t index, std::int64_t car_count) {
   const std::int64_t positions = car.colour_count();
   if (positions > 0 && states_.empty()) states_.assign(std::size_t{1} << 16, kUnknown);
-  ColourRun run;
-  for (std::int64_t first = 0; first < positions; first += static_cast<std::int64_t>(ColourRun::kMost)) {
-    walk_.ReadColourRun(car, first, run);
+  // Only the names, in runs as the documents read them.
+  std::array<std::uint16_t, ColourRun::kMost> names;
+  for (std::int64_t first = 0; first < positions; first += static_cast<std::int64_t>(names.size())) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(names.size(), positions - first));
+    car.colours.names_.U16leRun(2 * first, std::span(names).first(count));
     // Nearly always every name is known by now, and they are the first
     // entries of the table: a run under the first unknown one is found.
     std::uint16_t highest = 0;
-    for (std::size_t k = 0; k < run.count; ++k) highest = std::max(highest, run.names[k]);
+    for (std::size_t k = 0; k < count; ++k) highest = std::max(highest, names[k]);
     if (highest < found_below_) continue;
     bool all_found = true;
-    for (std::size_t k = 0; k < run.count; ++k) all_found &= states_[run.names[k]] == kFound;
+    for (std::size_t k = 0; k < count; ++k) all_found &= states_[names[k]] == kFound;
     if (all_found) continue;
-    for (std::size_t k = 0; k < run.count; ++k) {
-      State& state = states_[run.names[k]];
+    for (std::size_t k = 0; k < count; ++k) {
+      State& state = states_[names[k]];
       if (state == kUnknown) {
-        const auto name = walk_.LookUpName(run.names[k]);
+        const auto name = walk_.LookUpName(names[k]);
         const auto* problem = std::get_if<CarWalk::NameProblem>(&name);
         state = problem == nullptr                               ? kFound
                 : *problem == CarWalk::NameProblem::EntryOutside ? kEntryOutside
@@ -120,7 +122,7 @@ std::optional<Inconsistency> NameCheck::Check(const Car& car, std::int64_t index
       if (state != kFound) {
         using Problem = Inconsistency::Problem;
         return Inconsistency{state == kEntryOutside ? Problem::NameEntryOutside : Problem::NameOutside, index,
-                             car_count, first + static_cast<std::int64_t>(k), run.names[k]};
+                             car_count, first + static_cast<std::int64_t>(k), names[k]};
       }
     }
     while (found_below_ < walk_.name_entries() && states_[found_below_] == kFound) ++found_below_;

@@ -108,6 +108,7 @@ class CarColours {
 
  private:
   friend class CarWalk;
+  friend class NameCheck;
   CarColours(ByteReader names, ByteReader words, ByteReader bytes) noexcept
       : names_(names),
         words_(words),
