@@ -175,16 +175,18 @@ TEST(CarcolorDiff, JsonAndCsvReadBackByStrictParsers) {
        "print(*[path.rsplit('/', 1)[1] for which in ('old', 'new') for path in d[which].values()],\n"
        "      d['summary']['cars_added'], d['summary']['colours_removed'])\n"
        "for car in d['cars']:\n"
-       "    assert list(car) == ['identifier', 'change', 'old_index', 'new_index', 'old', 'new', 'colours'], "
-       "list(car)\n"
-       "    print(car['identifier'], car['change'], car['old_index'], car['new_index'],\n"
+       "    assert list(car) == ['identifier', 'change', 'old_index', 'new_index', 'occurrence', 'after', 'moved', "
+       "'old', 'new', 'colours'], list(car)\n"
+       "    print(car['identifier'], car['change'], car['old_index'], car['new_index'], car['occurrence'],\n"
+       "          car['after'], car['moved'],\n"
        "          car['new'] and car['new']['name'], [(c['index'], c['change']) for c in car['colours']])\n",
        dir / "d.json"});
   EXPECT_EQ(read_json.exit_code, 0) << read_json.err;
   EXPECT_EQ(read_json.out,
             "old.cclatain old.carcolor old.carinfo new.cclatain new.carcolor new.carinfo 1 1\n"
-            "00020010 changed 0 1 Coup\xC3\xA9, \"GT\" [(0, 'changed'), (1, 'removed')]\n"
-            "00030000 added None 2 =SUM(1) []\n");
+            "00020010 changed 0 1 0 {'identifier': '00020011', 'occurrence': 0} True Coup\xC3\xA9, \"GT\" "
+            "[(0, 'changed'), (1, 'removed')]\n"
+            "00030000 added None 2 0 {'identifier': '00020010', 'occurrence': 0} False =SUM(1) []\n");
 
   const auto csv = RunProcess(Diff({"-f", "csv", "-o", dir / "d.csv"}, old_set, new_set));
   ASSERT_EQ(csv.exit_code, 1) << csv.err;

@@ -6,6 +6,7 @@
 //   "summary": {"cars_added": 0, ..., "colours_removed": 0},
 //   "cars": [
 //   {"identifier": "00020010", "change": "changed", "old_index": 0, "new_index": 0,
+//    "occurrence": 0, "after": {"identifier": "0002000F", "occurrence": 0}, "moved": false,
 //    "old": {...}, "new": {...}, "colours": [
 //     {"index": 0, "change": "changed", "old": {...}, "new": {...}}]}
 //   ]}
@@ -70,6 +71,15 @@ class DiffJson final : public DiffDocument {
     AppendIndex(piece_, change.old_index);
     piece_ += ", \"new_index\": ";
     AppendIndex(piece_, change.new_index);
+    piece_ += ", \"occurrence\": " + std::to_string(change.occurrence) + ", \"after\": ";
+    if (change.after) {
+      piece_ += "{\"identifier\": \"";
+      piece_ += IdentifierText(change.after->identifier, "");
+      piece_ += "\", \"occurrence\": " + std::to_string(change.after->occurrence) + "}";
+    } else {
+      piece_ += "null";
+    }
+    piece_ += change.moved ? ", \"moved\": true" : ", \"moved\": false";
     piece_ += ", \"old\": ";
     AppendCar(piece_, change.old_index, car.old_car);
     piece_ += ", \"new\": ";

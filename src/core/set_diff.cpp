@@ -56,6 +56,22 @@ void Match(const std::vector<std::uint32_t>& from, const std::vector<std::uint32
   }
 }
 
+// For each car, which of the cars of its identifier it is, counting from 0
+// in the order they come.
+std::vector<std::int64_t> Occurrences(const std::vector<std::uint32_t>& identifiers) {
+  std::vector<std::int64_t> order(identifiers.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+    return identifiers[static_cast<std::size_t>(a)] < identifiers[static_cast<std::size_t>(b)];
+  });
+  std::vector<std::int64_t> occurrences(identifiers.size(), 0);
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const auto at = static_cast<std::size_t>(order[k]), before = static_cast<std::size_t>(order[k - 1]);
+    if (identifiers[at] == identifiers[before]) occurrences[at] = occurrences[before] + 1;
+  }
+  return occurrences;
+}
+
 // The bytes of a file as text, to be compared whole.
 std::string_view Bytes(const ImageView& image) {
   return image.reader().Chars(0, image.file_size()).value_or(std::string_view());
@@ -118,12 +134,15 @@ std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, 
   for (std::size_t k = 0; k < matched_old.size(); ++k)
     keeps_order[static_cast<std::size_t>(matched_old[k])] = in_order[k];
 
-  // What differs of each new car, in the new order.
+  // What differs of each new car, in the new order, and where it stands.
+  const std::vector<std::int64_t> old_occurrences = Occurrences(old_ids), new_occurrences = Occurrences(new_ids);
   std::vector<CarChange> of_new;
   for (std::size_t j = 0; j < new_match.size(); ++j) {
     const std::int64_t i = new_match[j];
     CarChange change{CarChange::Kind::Changed, i, static_cast<std::int64_t>(j)};
     if (i < 0) change = {CarChange::Kind::Added, std::nullopt, static_cast<std::int64_t>(j)};
+    change.occurrence = new_occurrences[j];
+    if (j > 0) change.after = CarPlace{new_ids[j - 1], new_occurrences[j - 1]};
     const Car new_car = *diff.NewCar(change);
     if (i < 0) {
       change.colours_added = new_car.colour_count();
@@ -145,6 +164,7 @@ std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, 
                          change.colours_added > 0 || change.colours_removed > 0;
     if (!differs && keeps_order[static_cast<std::size_t>(i)]) continue;
     if (!differs) change.kind = CarChange::Kind::Moved;
+    change.moved = !keeps_order[static_cast<std::size_t>(i)];
     of_new.push_back(change);
   }
 
@@ -174,6 +194,7 @@ std::variant<SetDiff, SetInconsistency> SetDiff::Compare(const CarSet& old_set, 
   const auto add_removed = [&](std::size_t after) {
     for (const std::int64_t i : removed_after[after]) {
       CarChange removed{CarChange::Kind::Removed, i, std::nullopt};
+      removed.occurrence = old_occurrences[static_cast<std::size_t>(i)];
       removed.colours_removed = diff.OldCar(removed)->colour_count();
       add(removed);
     }

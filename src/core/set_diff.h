@@ -20,6 +20,13 @@
 
 namespace carcolor {
 
+// A car among those that share its identifier: the first of them is
+// occurrence 0. Matched cars have the same occurrence in both sets.
+struct CarPlace {
+  std::uint32_t identifier = 0;
+  std::int64_t occurrence = 0;
+};
+
 // What differs of one car, in the documents' order: the new set's, each
 // removed car after the car that came before it in the old set.
 struct CarChange {
@@ -28,6 +35,13 @@ struct CarChange {
   std::optional<std::int64_t> old_index, new_index;  // none where the car is not in that set
   bool marked_changed = false, name_changed = false;
   std::int64_t colours_changed = 0, colours_added = 0, colours_removed = 0;
+  // Which of the cars of its identifier it is, in the old set (the new for a
+  // car added); the car just before it in the new set, none for the new
+  // set's first car and a car removed; and whether it stands outside the
+  // order the two sets keep (a car moved, or changed and moved).
+  std::int64_t occurrence = 0;
+  std::optional<CarPlace> after = std::nullopt;
+  bool moved = false;
 };
 
 // The colours that differ, over every car listed: a removed car's colours
