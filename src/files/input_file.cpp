@@ -109,16 +109,25 @@ ImageBlock FileDataBlock(std::size_t size) noexcept {
   return HeapBlock(size);
 }
 
-InputFile LoadInputFile(std::string_view path, InputKind kind, std::string_view name) {
-  platform::File file(platform::OpenForReading(path));
+InputFile LoadFile(std::string_view path, std::string_view name) {
+  const bool standard_input = path == "-";
+  platform::File file(standard_input ? platform::StandardInput() : platform::OpenForReading(path));
   if (!file.IsOpen()) return Failed(Failure::Open, name, platform::LastFailureReason());
   std::optional<Image> image;
   InputFile read =
       platform::IsStream(file.Handle()) ? ReadStream(file.Handle(), name, image) : ReadFile(file.Handle(), name, image);
   if (!read.ok()) return read;
-  const std::optional<platform::FileIdentity> identity = platform::IdentityOf(file.Handle());
-  file.Close();
-  return {CheckInput(kind, name, std::move(*image)), identity};
+  read.image = std::move(image);
+  read.identity = platform::IdentityOf(file.Handle());
+  // Standard input stays open for the rest of the program, as it came.
+  if (standard_input) (void)file.Release();
+  return read;
+}
+
+InputFile LoadInputFile(std::string_view path, InputKind kind, std::string_view name) {
+  InputFile loaded = LoadFile(path, name);
+  if (!loaded.ok()) return loaded;
+  return {CheckInput(kind, name, std::move(*loaded.image)), loaded.identity};
 }
 
 }  // namespace carcolor

@@ -19,6 +19,9 @@ struct InputFile : Input {
 // Loads the file at `path` as input `kind`; messages name it `name`.
 InputFile LoadInputFile(std::string_view path, InputKind kind, std::string_view name);
 
+// Loads the file at `path`, or standard input for "-", whole and as it is.
+InputFile LoadFile(std::string_view path, std::string_view name);
+
 // Blocks for images, made of large pages where the system has them.
 ImageBlock FileDataBlock(std::size_t size) noexcept;
 

@@ -60,8 +60,35 @@ std::int64_t Write(FileHandle handle, std::span<const std::byte> bytes);
 // means that what was written may not all be there.
 bool Close(FileHandle handle);
 
-// The handle of standard output, for tools that write there.
+// The handle of standard output, for tools that write there, and of
+// standard input, for those that read it.
 FileHandle StandardOutput();
+FileHandle StandardInput();
+
+// Creates `path` and opens it for writing, failing where anything has that
+// name already: a file of this opener's alone, as a temporary file must be.
+FileHandle CreateNew(std::string_view path);
+
+// Makes what was written through `handle` durable before it returns.
+bool Sync(FileHandle handle);
+
+// Gives the file `from` the name `to`, in place of any file of that name, in
+// one step that leaves either the old file or the new one under `to`.
+bool Rename(std::string_view from, std::string_view to);
+
+// Removes the file `path`; removes the empty folder `path`; makes the folder
+// `path` in a folder that exists.
+bool RemoveFile(std::string_view path);
+bool RemoveFolder(std::string_view path);
+bool MakeFolder(std::string_view path);
+
+// Makes the names given to files in folder `path` durable, where the system
+// needs that asked for; false where it could not.
+bool SyncFolder(std::string_view path);
+
+// What `path` names, links followed: nothing, a folder, or another file.
+enum class PathKind { Missing, Folder, File };
+PathKind KindOf(std::string_view path);
 
 // What tells one stored file from another, whatever path names it.
 struct FileIdentity {
@@ -79,6 +106,9 @@ inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 // The file an open handle stands for, when it is stored on a volume (a
 // regular file or a disk); none for a pipe, a terminal or another device.
 std::optional<FileIdentity> IdentityOf(FileHandle handle);
+
+// The stored file `path` names, links followed, when it names one.
+std::optional<FileIdentity> IdentityOfPath(std::string_view path);
 
 // The system's words for why the last routine above that failed on this
 // thread did, such as "No such file or directory"; empty when it gave none.
@@ -114,6 +144,8 @@ class File {
 
   bool IsOpen() const noexcept { return handle_ >= 0; }
   FileHandle Handle() const noexcept { return handle_; }
+  // The handle, no longer closed by this.
+  [[nodiscard]] FileHandle Release() noexcept { return std::exchange(handle_, -1); }
   // False when the system reports a failure.
   bool Close() noexcept {
     const bool closed = handle_ < 0 || platform::Close(handle_);

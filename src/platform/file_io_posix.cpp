@@ -97,6 +97,18 @@ FileHandle Open(std::string_view path, int flags, int lock) {
   return fd;
 }
 
+// A file is known by its volume and number, a disk by the device it is.
+std::optional<FileIdentity> IdentityOfStat(const struct stat& info) {
+  if (!(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return std::nullopt;
+  const bool disk = S_ISBLK(info.st_mode);
+  FileIdentity identity{static_cast<std::uint64_t>(disk ? info.st_rdev : info.st_dev), {}};
+  const auto number = static_cast<std::uint64_t>(disk ? 0 : info.st_ino);
+  for (std::size_t byte = 0; byte < sizeof number; ++byte)
+    identity.file[byte] = static_cast<std::uint8_t>(number >> (8 * byte));
+  identity.file.back() = disk ? 1 : 0;
+  return identity;
+}
+
 }  // namespace
 
 FileHandle OpenForReading(std::string_view path) {
@@ -175,17 +187,85 @@ FileHandle StandardOutput() {
   return STDOUT_FILENO;
 }
 
+FileHandle StandardInput() {
+  return STDIN_FILENO;
+}
+
+FileHandle CreateNew(std::string_view path) {
+  const std::string terminated(path);
+  if (terminated.find('\0') != std::string::npos) return Failed(-1, EINVAL);
+  IgnoreFileSizeSignal();
+  int fd;
+  do {
+    fd = ::open(terminated.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed(-1, errno);
+  return fd;
+}
+
+bool Sync(FileHandle handle) {
+  if (::fsync(handle) != 0) return Failed(false, errno);
+  return true;
+}
+
+namespace {
+
+// Runs `call(path)` on a zero-terminated path, false on failure.
+template <class Call>
+bool OnPath(std::string_view path, Call&& call) {
+  const std::string terminated(path);
+  if (terminated.find('\0') != std::string::npos) return Failed(false, EINVAL);
+  if (call(terminated.c_str()) != 0) return Failed(false, errno);
+  return true;
+}
+
+}  // namespace
+
+bool Rename(std::string_view from, std::string_view to) {
+  const std::string target(to);
+  return OnPath(from, [&](const char* source) { return ::rename(source, target.c_str()); });
+}
+
+bool RemoveFile(std::string_view path) {
+  return OnPath(path, [](const char* name) { return ::unlink(name); });
+}
+
+bool RemoveFolder(std::string_view path) {
+  return OnPath(path, [](const char* name) { return ::rmdir(name); });
+}
+
+bool MakeFolder(std::string_view path) {
+  return OnPath(path, [](const char* name) { return ::mkdir(name, 0777); });
+}
+
+bool SyncFolder(std::string_view path) {
+  return OnPath(path, [](const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+  });
+}
+
+PathKind KindOf(std::string_view path) {
+  struct stat info {};
+  if (!OnPath(path, [&](const char* name) { return ::stat(name, &info); })) return PathKind::Missing;
+  return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+std::optional<FileIdentity> IdentityOfPath(std::string_view path) {
+  struct stat info {};
+  if (!OnPath(path, [&](const char* name) { return ::stat(name, &info); })) return std::nullopt;
+  return IdentityOfStat(info);
+}
+
 std::optional<FileIdentity> IdentityOf(FileHandle handle) {
   struct stat info {};
-  if (::fstat(handle, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return std::nullopt;
-  // A file is known by its volume and number, a disk by the device it is.
-  const bool disk = S_ISBLK(info.st_mode);
-  FileIdentity identity{static_cast<std::uint64_t>(disk ? info.st_rdev : info.st_dev), {}};
-  const auto number = static_cast<std::uint64_t>(disk ? 0 : info.st_ino);
-  for (std::size_t byte = 0; byte < sizeof number; ++byte)
-    identity.file[byte] = static_cast<std::uint8_t>(number >> (8 * byte));
-  identity.file.back() = disk ? 1 : 0;
-  return identity;
+  if (::fstat(handle, &info) != 0) return std::nullopt;
+  return IdentityOfStat(info);
 }
 
 std::string LastFailureReason() {

@@ -169,6 +169,69 @@ FileHandle StandardOutput() {
   return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(output));
 }
 
+FileHandle StandardInput() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return Failed(-1, ERROR_INVALID_HANDLE);
+  return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(input));
+}
+
+FileHandle CreateNew(std::string_view path) {
+  return OpenWith(path, GENERIC_WRITE, 0, CREATE_NEW);
+}
+
+bool Sync(FileHandle handle) {
+  if (!::FlushFileBuffers(ToHandle(handle))) return Failed(false);
+  return true;
+}
+
+bool Rename(std::string_view from, std::string_view to) {
+  if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Failed(false);
+  return true;
+}
+
+bool RemoveFile(std::string_view path) {
+  if (!::DeleteFileW(SystemPath(path).c_str())) return Failed(false);
+  return true;
+}
+
+bool RemoveFolder(std::string_view path) {
+  if (!::RemoveDirectoryW(SystemPath(path).c_str())) return Failed(false);
+  return true;
+}
+
+bool MakeFolder(std::string_view path) {
+  if (!::CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return Failed(false);
+  return true;
+}
+
+// A name given with MoveFileEx's write-through is durable once it returns.
+bool SyncFolder(std::string_view) {
+  return true;
+}
+
+PathKind KindOf(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return PathKind::Missing;
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(PathKind::Missing);
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::File;
+}
+
+std::optional<FileIdentity> IdentityOfPath(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  // Opened to ask, not to read: whoever else holds it is not disturbed.
+  const HANDLE handle =
+      ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Failed(std::optional<FileIdentity>());
+  const FileHandle file = FromHandle(handle);
+  if (file < 0) return std::nullopt;
+  std::optional<FileIdentity> identity = IdentityOf(file);
+  ::CloseHandle(handle);
+  return identity;
+}
+
 std::string LastFailureReason() {
   if (last_failure == ERROR_SUCCESS) return {};
   return SystemMessage(last_failure);
