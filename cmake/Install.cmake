@@ -21,19 +21,21 @@ math(EXPR day "${day}")  # without the leading zero
 set(CARCOLOR_MANUAL_DATE "${month} ${day}, ${year}")
 
 set(manual_pages)
-foreach(page carcolor carcolor-report carcolor-diff)
+foreach(page carcolor carcolor-report carcolor-diff carcolor-patch)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${page}.1.in ${PROJECT_BINARY_DIR}/man/man1/${page}.1 @ONLY)
   list(APPEND manual_pages ${PROJECT_BINARY_DIR}/man/man1/${page}.1)
 endforeach()
 
-install(TARGETS carcolor-report carcolor-diff RUNTIME DESTINATION .)
+install(TARGETS carcolor-report carcolor-diff carcolor-patch RUNTIME DESTINATION .)
 if(TARGET carcolor)
   install(TARGETS carcolor RUNTIME DESTINATION .)
 endif()
 install(FILES examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo examples/sample-colors.txt
         DESTINATION examples)
-install(FILES examples/changed/sample.cclatain examples/changed/sample.carcolor examples/changed/sample.carinfo
-        DESTINATION examples/changed)
+foreach(release changed next)
+  install(FILES examples/${release}/sample.cclatain examples/${release}/sample.carcolor examples/${release}/sample.carinfo
+          DESTINATION examples/${release})
+endforeach()
 
 if(WIN32)
   set(readme ${PROJECT_BINARY_DIR}/README.txt)

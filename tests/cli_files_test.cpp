@@ -21,6 +21,7 @@
 #include "process.h"
 #include "test_files.h"
 #include "tool.h"
+#include "traced.h"
 
 namespace carcolor {
 namespace {
@@ -29,16 +30,17 @@ using testing::ChildProcess;
 using testing::Command;
 using testing::CopySample;
 using testing::ExpectUnchanged;
+using testing::kStrace;
 using testing::kTool;
 using testing::ReadFile;
 using testing::RunProcess;
 using testing::SampleInputs;
 using testing::SampleReport;
 using testing::TempDir;
+using testing::TracedEnvironment;
+using testing::UnderStrace;
 using testing::WithoutPrivileges;
 using testing::WriteFile;
-
-const std::string kStrace = "/usr/bin/strace";
 
 const char* const kKinds[] = {"colortext", "colordata", "carinfo"};
 
@@ -74,20 +76,6 @@ TEST(CarcolorReportFiles, StandardOutputOntoAnInputIsRefused) {
   const auto appended = RunRedirected(Command({}, inputs), ">> '" + dir / "log" + "'");
   EXPECT_EQ(appended.exit_code, 0) << appended.err;
   EXPECT_EQ(ReadFile(dir / "log"), "earlier\n" + SampleReport());
-}
-
-// The tool under strace with `options`, which make the system misbehave on
-// cue; the sanitizer's leak check cannot run under a tracer.
-std::vector<std::string> UnderStrace(const std::vector<std::string>& options, const std::vector<std::string>& tool) {
-  std::vector<std::string> argv = {kStrace, "-f", "-qq", "-o", "/dev/null"};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.emplace_back("--");
-  argv.insert(argv.end(), tool.begin(), tool.end());
-  return argv;
-}
-std::vector<std::string> TracedEnvironment() {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
 }
 
 // What a process's file in /proc says, or nothing once the process is gone.

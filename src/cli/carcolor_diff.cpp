@@ -37,7 +37,7 @@ constexpr std::string_view kUsage =
     "page, carcolor-diff(1), which README.txt holds on Windows.\n";
 
 int Run(int argc, char** argv) {
-  const console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), 6);
+  const console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), {6});
   if (const auto status = console::Answer(line, kProgram, kUsage, 2)) return *status;
   carcolor::DiffRequest request;
   for (std::size_t i = 0; i < 3; ++i) {

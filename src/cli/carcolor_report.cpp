@@ -36,7 +36,7 @@ constexpr std::string_view kUsage =
     "in its manual page, carcolor-report(1), which README.txt holds on Windows.\n";
 
 int Run(int argc, char** argv) {
-  const console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), 3);
+  const console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), {3});
   if (const auto status = console::Answer(line, kProgram, kUsage, 1)) return *status;
   carcolor::ReportRequest request;
   for (std::size_t i = 0; i < 3; ++i) request.inputs[i] = line.inputs[i];

@@ -11,18 +11,26 @@
 namespace console {
 namespace {
 
-// An option with a long name only.
+// Options with a long name only.
 constexpr int kVersion = 0x100;
+constexpr int kDryRun = 0x101;
 
-const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
-                               {"format", required_argument, nullptr, 'f'},
-                               {"help", no_argument, nullptr, 'h'},
-                               {"version", no_argument, nullptr, kVersion},
-                               {nullptr, 0, nullptr, 0}};
+const option kDocumentOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                   {"format", required_argument, nullptr, 'f'},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {nullptr, 0, nullptr, 0}};
+const option kPatchOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                {"reject-file", required_argument, nullptr, 'r'},
+                                {"dry-run", no_argument, nullptr, kDryRun},
+                                {"verbose", no_argument, nullptr, 'v'},
+                                {"help", no_argument, nullptr, 'h'},
+                                {"version", no_argument, nullptr, kVersion},
+                                {nullptr, 0, nullptr, 0}};
 
-std::string LongName(int option) {
-  for (const struct option& each : kLongOptions)
-    if (each.name != nullptr && each.val == option) return std::string("--") + each.name;
+std::string LongName(const option* options, int option) {
+  for (; options->name != nullptr; ++options)
+    if (options->val == option) return std::string("--") + options->name;
   return {};
 }
 
@@ -37,15 +45,16 @@ std::string Quoted(std::string_view text, char quote) {
 // The option parser's complaint: `result` and `option` as it gave them, and
 // `element`, the argument it last took whole. A short option in a cluster
 // ("-zq") is named by `option`; only a long option's problems need `element`.
-std::string OptionProblem(int result, int option, std::string_view element) {
+std::string OptionProblem(const option* options, int result, int option, std::string_view element) {
   const bool long_option = element.starts_with("--");
   if (result == ':') {
-    if (long_option) return "option '" + LongName(option) + "' requires an argument";
+    if (long_option) return "option '" + LongName(options, option) + "' requires an argument";
     return std::string("option requires an argument -- '") + static_cast<char>(option) + "'";
   }
   // A long option given an argument it does not take is reported with its
   // value; an unknown one, long or short, with none.
-  if (option == 'h' || option == kVersion) return "option '" + LongName(option) + "' doesn't allow an argument";
+  if (option == 'h' || option == kVersion || option == kDryRun || (option == 'v' && long_option))
+    return "option '" + LongName(options, option) + "' doesn't allow an argument";
   if (option == 0) return "unrecognized option " + Quoted(element, '\'');
   return "invalid option -- " + Quoted(std::string(1, static_cast<char>(option)), '\'');
 }
@@ -59,7 +68,9 @@ CommandLine UsageError(std::string problem) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::vector<std::string> arguments, std::size_t inputs) {
+CommandLine ParseCommandLine(std::vector<std::string> arguments, const Tool& tool) {
+  const std::size_t inputs = tool.inputs;
+  const option* const options = tool.patch ? kPatchOptions : kDocumentOptions;
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -69,11 +80,16 @@ CommandLine ParseCommandLine(std::vector<std::string> arguments, std::size_t inp
   opterr = 0;  // the complaints are worded above
   optind = 1;
   int result;
-  while ((result = getopt_long(argc, argv.data(), ":o:f:h", kLongOptions, nullptr)) != -1) {
+  while ((result = getopt_long(argc, argv.data(), tool.patch ? ":o:r:vh" : ":o:f:h", options, nullptr)) != -1) {
     switch (result) {
       case 'o':
+        if (tool.patch && std::string_view(optarg) == "-")
+          return UsageError("the patched set goes into a folder, not to standard output");
         line.output = std::string_view(optarg) == "-" ? std::nullopt : std::optional<std::string>(optarg);
         break;
+      case 'r': line.rejects = optarg; break;
+      case 'v': line.verbose = true; break;
+      case kDryRun: line.dry_run = true; break;
       case 'f': {
         const auto kind = carcolor::ParseDocumentKind(optarg);
         if (!kind) return UsageError("unknown format " + Quoted(optarg, '"') + ": use text, html, csv or json");
@@ -82,12 +98,14 @@ CommandLine ParseCommandLine(std::vector<std::string> arguments, std::size_t inp
       }
       case 'h': line.action = CommandLine::Action::Help; return line;
       case kVersion: line.action = CommandLine::Action::Version; return line;
-      default: return UsageError(OptionProblem(result, optopt, argv[static_cast<std::size_t>(optind - 1)]));
+      default: return UsageError(OptionProblem(options, result, optopt, argv[static_cast<std::size_t>(optind - 1)]));
     }
   }
   const auto files = static_cast<std::size_t>(argc - optind);
   if (files != inputs)
     return UsageError("expected " + std::to_string(inputs) + " input files, got " + std::to_string(files));
+  if (tool.patch && !line.output && !line.dry_run)
+    return UsageError("no folder for the patched set: give -o DIR, or --dry-run");
   for (std::size_t i = 0; i < inputs; ++i) line.inputs.emplace_back(argv[static_cast<std::size_t>(optind) + i]);
   return line;
 }

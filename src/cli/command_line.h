@@ -1,5 +1,6 @@
-// The command line both tools share: -o FILE, -f FORMAT, --help and
-// --version anywhere among the input files, "--" ending the options, and the
+// The command line the tools share: -o FILE, -f FORMAT, --help and
+// --version anywhere among the input files (carcolor-patch's -o DIR, -r FILE,
+// --dry-run and -v in place of -f), "--" ending the options, and the
 // complaints worded as GNU tools word them.
 #pragma once
 
@@ -19,10 +20,20 @@ struct CommandLine {
   std::optional<std::string> output;  // standard output when there is none
   std::vector<std::string> inputs;
   std::string usage_error;
+  // carcolor-patch's own.
+  std::optional<std::string> rejects;
+  bool dry_run = false, verbose = false;
 };
 
-// The arguments of `program`, which takes `inputs` input files.
-CommandLine ParseCommandLine(std::vector<std::string> arguments, std::size_t inputs);
+// What a tool's command line takes: how many input files, and whether they
+// are a document's (-f) or a patch's (-r, --dry-run, -v).
+struct Tool {
+  std::size_t inputs;
+  bool patch = false;
+};
+
+// The arguments of a tool.
+CommandLine ParseCommandLine(std::vector<std::string> arguments, const Tool& tool);
 
 // Answers --help with `usage`, --version, and a usage error, as the tool
 // `program` does: the status to exit with (`failure` when standard output

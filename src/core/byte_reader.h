@@ -1,7 +1,9 @@
-// Bounds-checked reads of little-endian data at absolute offsets.
+// Bounds-checked reads of little-endian data at absolute offsets, and the
+// writes that make a file of them.
 //
-// Every read of file data goes through here. Offsets are signed 64-bit so
-// that offset arithmetic done by callers cannot wrap before it is checked.
+// Every read of file data goes through here, and every write of a file the
+// core makes. Offsets are signed 64-bit so that offset arithmetic done by
+// callers cannot wrap before it is checked.
 #pragma once
 
 #include <bit>
@@ -97,6 +99,42 @@ class ByteReader {
 
  private:
   std::span<const std::uint8_t> bytes_;
+};
+
+// Writes little-endian data at absolute offsets into bytes a caller owns;
+// a write that would not lie wholly within them writes nothing and is
+// remembered, so that a file can be written top to bottom and checked once.
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::span<std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+
+  // False once a write has fallen outside the bytes.
+  bool ok() const noexcept { return ok_; }
+
+  void U8(std::int64_t offset, std::uint8_t value) noexcept {
+    if (Within(offset, 1)) bytes_[static_cast<std::size_t>(offset)] = value;
+  }
+  void U16le(std::int64_t offset, std::uint16_t value) noexcept {
+    if (!Within(offset, 2)) return;
+    bytes_[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(value);
+    bytes_[static_cast<std::size_t>(offset) + 1] = static_cast<std::uint8_t>(value >> 8);
+  }
+  void Bytes(std::int64_t offset, std::span<const std::uint8_t> values) noexcept {
+    if (Within(offset, static_cast<std::int64_t>(values.size())) && !values.empty())
+      std::memcpy(bytes_.data() + offset, values.data(), values.size());
+  }
+  void Chars(std::int64_t offset, std::string_view text) noexcept {
+    Bytes(offset, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+
+ private:
+  bool Within(std::int64_t offset, std::int64_t length) noexcept {
+    ok_ &= ByteReader(bytes_).Contains(offset, length);
+    return ok_;
+  }
+
+  std::span<std::uint8_t> bytes_;
+  bool ok_ = true;
 };
 
 }  // namespace carcolor

@@ -283,17 +283,22 @@ inline void PutHex4(char* out, unsigned word) {
 // A car's identifier as every document writes it: the high half, `between`
 // (a space or nothing), the low half, each four upper-case hexadecimal
 // digits; returns where it ends.
-inline char* PutIdentifier(char* at, const CarHead& car, std::string_view between) {
-  PutHex4(at, car.id_high);
+inline char* PutIdentifier(char* at, std::uint32_t identifier, std::string_view between) {
+  PutHex4(at, identifier >> 16);
   at += 4;
   for (const char c : between) *at++ = c;
-  PutHex4(at, car.id_low);
+  PutHex4(at, identifier & 0xFFFF);
   return at + 4;
 }
+inline char* PutIdentifier(char* at, const CarHead& car, std::string_view between) {
+  return PutIdentifier(at, car.identifier(), between);
+}
+inline std::string IdentifierText(std::uint32_t identifier, std::string_view between) {
+  char text[16];
+  return std::string(text, static_cast<std::size_t>(PutIdentifier(text, identifier, between.substr(0, 8)) - text));
+}
 inline std::string IdentifierText(const CarHead& car, std::string_view between) {
-  char identifier[16];
-  return std::string(identifier,
-                     static_cast<std::size_t>(PutIdentifier(identifier, car, between.substr(0, 8)) - identifier));
+  return IdentifierText(car.identifier(), between);
 }
 
 // Text of up to eight bytes, such as a number, held in place.
@@ -330,13 +335,22 @@ inline constexpr auto kShownDecimal = [] {
 // show them decoded as Windows-1252. The five bytes that code page leaves
 // undefined become the control characters of the same value, as web
 // browsers decode them.
+inline constexpr std::array<char16_t, 32> kWindows1252From80 = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 constexpr char32_t DecodeWindows1252(unsigned char byte) {
-  constexpr std::array<char16_t, 32> kFrom80 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (byte >= 0x80 && byte < 0xA0) return kFrom80[byte - 0x80];
+  if (byte >= 0x80 && byte < 0xA0) return kWindows1252From80[byte - 0x80];
   return byte;
+}
+
+// The byte a code point is in Windows-1252, as DecodeWindows1252 reads it;
+// -1 for one it has no byte for.
+constexpr int EncodeWindows1252(char32_t code) {
+  if (code < 0x80 || (code >= 0xA0 && code < 0x100)) return static_cast<int>(code);
+  for (std::size_t k = 0; k < kWindows1252From80.size(); ++k)
+    if (kWindows1252From80[k] == code) return static_cast<int>(0x80 + k);
+  return -1;
 }
 
 // C0 and C1 controls and DEL.

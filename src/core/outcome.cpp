@@ -14,7 +14,9 @@ Outcome FileFailure(Failure failure, std::string_view name, std::string reason) 
     case Failure::Allocation: return {failure, "Memory allocation Error", {}};
     case Failure::None:
     case Failure::Inconsistent:
-    case Failure::OutputIsInput: return {failure, {}, {}};
+    case Failure::OutputIsInput:
+    case Failure::NotAComparison:
+    case Failure::DoesNotFit: return {failure, {}, {}};
   }
   return {failure, std::string(name) + std::string(suffix), std::move(reason)};
 }
@@ -73,6 +75,27 @@ Outcome DataFailure(const Inconsistency& inconsistency, std::string_view output,
 Outcome SetFailure(const Inconsistency& inconsistency, bool old_set) {
   return {Failure::Inconsistent,
           Describe(inconsistency, old_set ? " of the old set" : " of the new set") + " Nothing was written.",
+          {}};
+}
+
+Outcome SetFailure(const Inconsistency& inconsistency) {
+  return {Failure::Inconsistent, Describe(inconsistency) + " Nothing was written.", {}};
+}
+
+Outcome NotAComparisonFailure(std::string_view name, std::string_view what) {
+  return {Failure::NotAComparison, std::string(name) + " - not a comparison: " + std::string(what), {}};
+}
+
+Outcome SameOutputFailure(std::string_view output) {
+  return {
+      Failure::OutputIsInput,
+      std::string(output) + " would be two of the new set's files, for two inputs have its name; nothing was written",
+      {}};
+}
+
+Outcome DoesNotFitFailure(std::string_view what) {
+  return {Failure::DoesNotFit,
+          "The patched set does not fit its files: " + std::string(what) + ". Nothing was written.",
           {}};
 }
 

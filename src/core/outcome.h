@@ -12,7 +12,20 @@
 
 namespace carcolor {
 
-enum class Failure { None, Open, Seek, Allocation, Read, UnknownType, Create, Write, Inconsistent, OutputIsInput };
+enum class Failure {
+  None,
+  Open,
+  Seek,
+  Allocation,
+  Read,
+  UnknownType,
+  Create,
+  Write,
+  Inconsistent,
+  OutputIsInput,
+  NotAComparison,
+  DoesNotFit
+};
 
 struct Outcome {
   Failure failure = Failure::None;
@@ -39,6 +52,19 @@ std::string Describe(const Inconsistency& inconsistency, std::string_view of_set
 
 // One of the two sets compared is inconsistent; nothing was written.
 Outcome SetFailure(const Inconsistency& inconsistency, bool old_set);
+
+// The one set a tool reads is inconsistent; nothing was written.
+Outcome SetFailure(const Inconsistency& inconsistency);
+
+// The file `name` is not a comparison as carcolor-diff writes it: `what` is
+// wrong, and where.
+Outcome NotAComparisonFailure(std::string_view name, std::string_view what);
+
+// Two of a new set's files would be `output`, for two inputs have its name.
+Outcome SameOutputFailure(std::string_view output);
+
+// The set a patch would make does not fit its files: `what` does not.
+Outcome DoesNotFitFailure(std::string_view what);
 
 // What is inconsistent in a set, and what the output holds: `output`, named
 // as the sentence starts with it, got the `cars_written` cars before the bad
