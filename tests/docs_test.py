@@ -4,14 +4,15 @@ terminal shows it, holding every phrase it must word for word and none it
 must not; --help listing the same options and exit statuses as the manual
 page; every relative link of the Markdown files leading to a file.
 
-  docs_test.py SOURCE_DIR MAN_DIR CARCOLOR_REPORT CARCOLOR_DIFF VERSION
+  docs_test.py SOURCE_DIR MAN_DIR CARCOLOR_REPORT CARCOLOR_DIFF CARCOLOR_PATCH VERSION
 """
 import re
 import subprocess
 import sys
 from pathlib import Path
 
-source, man, report, diff, version = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+source, man = Path(sys.argv[1]), Path(sys.argv[2])
+report, diff, patch, version = sys.argv[3:7]
 failures = []
 
 
@@ -60,6 +61,16 @@ PAGES = {
                   f"carcolor {version}"],
         "lacks": ["Debian"],
     },
+    "carcolor-patch.1": {
+        "holds": MESSAGES + [" - File Create Error", " - File Write Error", "carcolor-diff -f json", "occurrence",
+                             "0002 0011 Van: already applied", "0002 0012 Estate: added, after 0002 0011",
+                             "not a comparison", "(line 5, column 35)", "is the carinfo input file; nothing was written",
+                             "The patched set does not fit its files", "byte for byte those of B",
+                             "a list as long as the old one that ends with exactly those colours",
+                             "with no temporary file", "-o dir, --output=dir", "-r file, --reject-file=file",
+                             "--dry-run", "-v, --verbose", "-h, --help", "--version", f"carcolor {version}"],
+        "lacks": ["Debian"],
+    },
 }
 # What mandoc's checker says of the pages, warnings and above.
 lint = subprocess.run(["mandoc", "-T", "lint", "-W", "warning"] + [str(man / name) for name in PAGES],
@@ -87,8 +98,9 @@ def options_in(lines):
 
 
 # What each tool's --help lists against what its manual page lists.
-CAUSES = r"output is one of the inputs|inconsistent|could not be read|complete|command line|the same|differ"
-for tool, name in ((report, "carcolor-report.1"), (diff, "carcolor-diff.1")):
+CAUSES = (r"output is one of the inputs|inconsistent|could not be read|complete|command line|the same|differ"
+          r"|not a comparison|would not fit|rejected|nothing is written")
+for tool, name in ((report, "carcolor-report.1"), (diff, "carcolor-diff.1"), (patch, "carcolor-patch.1")):
     help_text = subprocess.run([tool, "--help"], check=True, capture_output=True, text=True).stdout
     help_options = options_in(line for line in help_text.splitlines() if re.match(r"^ {2,6}-", line))
     page = texts[name]

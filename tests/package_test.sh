@@ -23,13 +23,15 @@ linux="$work/carcolor-$version"
 mkdir "$work/windows"
 unzip -q "$windows_archive" -d "$work/windows"
 windows="$work/windows"
-for file in carcolor carcolor-report carcolor-diff carcolor.html README.md carcolor.png carcolor.desktop \
-  man/man1/carcolor.1 man/man1/carcolor-report.1 man/man1/carcolor-diff.1 examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo \
-  examples/sample-colors.txt; do
+for file in carcolor carcolor-report carcolor-diff carcolor-patch carcolor.html README.md carcolor.png carcolor.desktop \
+  man/man1/carcolor.1 man/man1/carcolor-report.1 man/man1/carcolor-diff.1 man/man1/carcolor-patch.1 \
+  examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo examples/sample-colors.txt \
+  examples/next/sample.carinfo; do
   [ -f "$linux/$file" ] || fail "the Linux archive has no $file"
 done
-for file in carcolor.exe carcolor-report.exe carcolor-diff.exe carcolor.html README.txt examples/sample.cclatain examples/sample.carcolor \
-  examples/sample.carinfo examples/sample-colors.txt; do
+for file in carcolor.exe carcolor-report.exe carcolor-diff.exe carcolor-patch.exe carcolor.html README.txt \
+  examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo examples/sample-colors.txt \
+  examples/next/sample.carinfo; do
   [ -f "$windows/$file" ] || fail "the Windows archive has no $file"
 done
 grep -q $'\r$' "$windows/README.txt" && ! grep -q $'[^\r]$' "$windows/README.txt" || fail "README.txt lacks CR LF"
@@ -48,7 +50,8 @@ for phrase in "Windows 10 or later, 64-bit" 'C:\Program Files' "inside the zip" 
   "CCOL00" "without asking" 'carcolor-report.exe -f csv -o colors.csv examples\sample.cclatain' \
   "65001: Unicode (UTF-8)" "LibreOffice Calc" "carcolor.html" "No such file or directory" \
   "the program folder's colors.txt" "carcolor $version" "carcolor-diff.exe -f html -o changes.html" \
-  "CARCOLOR-DIFF(1)" "patience sorting"; do
+  "CARCOLOR-DIFF(1)" "patience sorting" 'carcolor-patch.exe -v -o mine examples\next\sample.cclatain' \
+  "CARCOLOR-PATCH(1)" "with no temporary file"; do
   grep -q -F -- "$phrase" <<<"$readme" || fail "README.txt does not say: $phrase"
 done
 for phrase in "Debian" "foldercolors.txt" '$ carcolor-report' "Unpack the folder"; do
@@ -75,7 +78,10 @@ status=0
   sample.cclatain sample.carcolor sample.carinfo) >"$work/windows-out" || fail "the Windows carcolor-diff"
 cmp "$work/out" "$work/windows-out" || fail "the Windows carcolor-diff's output"
 [ "$("$linux/carcolor-diff" --version)" = "carcolor-diff $version" ] || fail "the Linux carcolor-diff's version"
-echo "ok: carcolor-report and carcolor-diff from each archive write the sample's documents and say their version"
+[ "$("$linux/carcolor-patch" --version)" = "carcolor-patch $version" ] || fail "the Linux carcolor-patch's version"
+[ "$(wine "$windows/carcolor-patch.exe" --version | tr -d '\r')" = "carcolor-patch $version" ] ||
+  fail "the Windows carcolor-patch's version"
+echo "ok: carcolor-report and carcolor-diff from each archive write the sample's documents; the tools say their version"
 
 # Each README's examples, run as written where its reader runs them.
 python3 "$source_dir/tests/readme_examples.py" "$linux/README.md" "$linux" "$linux" || fail "the Linux README's examples"
@@ -84,7 +90,7 @@ python3 "$source_dir/tests/readme_examples.py" "$windows/README.txt" "$windows" 
 
 # No DLL beside the exes: each imports only what every Windows has.
 ! find "$windows" -iname '*.dll' | grep -q . || fail "a DLL in the Windows archive"
-for exe in carcolor.exe carcolor-report.exe carcolor-diff.exe; do
+for exe in carcolor.exe carcolor-report.exe carcolor-diff.exe carcolor-patch.exe; do
   imports=$(python3 -c '
 import struct, sys
 data = open(sys.argv[1], "rb").read()
@@ -115,7 +121,7 @@ echo "ok: the Windows exes import only system DLLs"
 # The desktop entry, as shipped, and the manual pages, each finding the
 # other that it refers to beside it.
 desktop-file-validate "$linux/carcolor.desktop" || fail "the desktop entry"
-(cd "$linux/man/man1" && mandoc -T lint -W warning carcolor.1 carcolor-report.1 carcolor-diff.1) ||
+(cd "$linux/man/man1" && mandoc -T lint -W warning carcolor.1 carcolor-report.1 carcolor-diff.1 carcolor-patch.1) ||
   fail "the manual pages"
 grep -q "carcolor $version" "$linux/man/man1/carcolor-report.1" || fail "the manual page's version"
 echo "ok: the desktop entry and the manual pages pass their checkers"
