@@ -66,7 +66,7 @@ PAGES = {
                              "0002 0011 Van: already applied", "0002 0012 Estate: added, after 0002 0011",
                              "not a comparison", "(line 5, column 35)", "is the carinfo input file; nothing was written",
                              "The patched set does not fit its files", "byte for byte those of B",
-                             "a list as long as the old one that ends with exactly those colours",
+                             "a list that ends with exactly those colours", "with as many colours as the new car",
                              "with no temporary file", "-o dir, --output=dir", "-r file, --reject-file=file",
                              "--dry-run", "-v, --verbose", "-h, --help", "--version", f"carcolor {version}"],
         "lacks": ["Debian"],

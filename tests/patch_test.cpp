@@ -289,6 +289,20 @@ TEST(PatchSet, CarsThatShareAnIdentifier) {
   }
 }
 
+// Colours removed come off the end of the list, which need only end with
+// them: a release that put a colour before them keeps it.
+TEST(PatchSet, ColoursRemovedFromAListThatGrewBeforeThem) {
+  Cars changed = Base(), target = Base();
+  Car(changed, 0x00010002).colours.pop_back();
+  auto& grown = Car(target, 0x00010002).colours;
+  grown.insert(grown.begin(), {"Red", 0x0001, 0x0F});
+  const Patched patched = Patch(Build(kNames, target), Json(Build(kNames, Base()), Build(kNames, changed)));
+  ASSERT_TRUE(patched.set) << patched.failure;
+  EXPECT_EQ(Statuses(patched), std::vector{ChangeOutcome::Status::Applied});
+  grown.pop_back();
+  EXPECT_TRUE(testing::SameBytes(Documents(*patched.set), Documents(Build(kNames, target))));
+}
+
 // ---- What does not apply, and what is there already --------------------------------
 
 TEST(PatchSet, AChangeWhoseOldValuesAreNotThereIsRejectedAndTheRestApplied) {
@@ -346,12 +360,12 @@ TEST(PatchSet, WhyEachKindOfChangeIsRejected) {
        [](Cars& c) { Car(c, 0x00010001).colours.pop_back(); }, "it has 1 colours here, the change expects 2"},
       {"colours removed that differ", [](Cars& c) { Car(c, 0x00010002).colours.pop_back(); },
        [](Cars& c) { Car(c, 0x00010002).colours.back().byte = 0x44; },
-       "colour 2 is Green (R:000 G:000 B:000, byte 44) here, the change expects Green (R:000 G:000 B:000, byte 04)"},
-      {"colours removed from a list of another length", [](Cars& c) { Car(c, 0x00010002).colours.pop_back(); },
+       "it has 2 colours here, which do not end with the 1 the change removes"},
+      {"colours removed from a list that grew at its end", [](Cars& c) { Car(c, 0x00010002).colours.pop_back(); },
        [](Cars& c) {
          Car(c, 0x00010002).colours.push_back({"Red", 1, 1});
        },
-       "it has 3 colours here, the change expects 2"},
+       "it has 3 colours here, which do not end with the 1 the change removes"},
       {"a car removed that differs", [](Cars& c) { Remove(c, 0x00010003); },
        [](Cars& c) { Car(c, 0x00010003).colours[0].byte = 0x50; },
        "colour 1 is Green (R:248 G:248 B:248, byte 50) here, the change expects Green (R:248 G:248 B:248, byte 05)"},

@@ -290,22 +290,16 @@ ChangeOutcome CheckChanged(const Target& target, const CarEdit& change, std::int
                return "it has " + std::to_string(here) + " colours here, the change expects " +
                       std::to_string(counts.old_count);
              });
-  // The list's length tells which side a car is on: a list that ends with
-  // colours alike would otherwise lose another of them each time.
-  if (!counts.removed.empty())
-    tally.Of(here == counts.old_count && these_here(counts.removed, counts.new_count, true), here == counts.new_count,
-             [&] {
-               if (here != counts.old_count)
-                 return "it has " + std::to_string(here) + " colours here, the change expects " +
-                        std::to_string(counts.old_count);
-               for (const ColourEdit* colour : counts.removed) {
-                 const ShownColour held = target.colour(car, colour->index), expected = Shown(*colour->old_colour);
-                 if (held != expected)
-                   return "colour " + std::to_string(colour->index + 1) + " is " + Said(held, expected) +
-                          " here, the change expects " + Said(expected, held);
-               }
-               return std::string();
+  // A list of the new length holds the change already: a list that ends
+  // with colours alike would otherwise lose another of them each time.
+  if (!counts.removed.empty()) {
+    const auto removed = static_cast<std::int64_t>(counts.removed.size());
+    tally.Of(here != counts.new_count && here >= removed && these_here(counts.removed, here - removed, true),
+             here == counts.new_count, [&] {
+               return "it has " + std::to_string(here) + " colours here, which do not end with the " +
+                      std::to_string(removed) + " the change removes";
              });
+  }
   return tally.Outcome();
 }
 
