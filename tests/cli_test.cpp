@@ -90,9 +90,9 @@ TEST(CarcolorReport, UsageErrorsSayWhatIsWrongInOneLine) {
     std::vector<std::string> args;
     std::string problem;
   } const cases[] = {
-      {{}, "expected 3 input files, got 0"},
-      {{in[0], in[1]}, "expected 3 input files, got 2"},
-      {{in[0], in[1], in[2], in[2]}, "expected 3 input files, got 4"},
+      {{}, "expected 3 input files or a folder, got 0"},
+      {{in[0], in[1]}, "expected 3 input files or a folder, got 2"},
+      {{in[0], in[1], in[2], in[2]}, "expected 3 input files or a folder, got 4"},
       {{"--bogus", in[0], in[1], in[2]}, "unrecognized option '--bogus'"},
       {{in[0], "--bogus=1", in[1], in[2]}, "unrecognized option '--bogus=1'"},
       {{"-v", in[0], in[1], in[2]}, "invalid option -- 'v'"},

@@ -131,7 +131,7 @@ TEST(CarcolorDiff, UsageErrorsHelpAndVersion) {
     std::vector<std::string> arguments;
     std::string problem;
   } const cases[] = {
-      {{set[0], set[1], set[2]}, "expected 6 input files, got 3"},
+      {{set[0], set[1], set[2]}, "expected 6 input files or 2 folders, got 3"},
       {{"-f", "xml", set[0], set[1], set[2], set[0], set[1], set[2]},
        "unknown format \"xml\": use text, html, csv or json"},
       {{"--bogus", set[0]}, "unrecognized option '--bogus'"},

@@ -48,6 +48,8 @@ PAGES = {
                              "RFC 4180", "Windows-1252", "-o file, --output=file", "-f format, --format=format",
                              "The lock is advisory", "a POSIX record lock", "SIGINT", "byte for byte as it was",
                              "does not know, as it does not for the files of /proc",
+                             "A SET AS ITS FOLDER", "the one named *.cclatain", "marked hidden",
+                             "1.0/ - not a set: 2 carinfo files.", "carcolor-report 2.0/",
                              "-h, --help", "--version", f"carcolor {version}"],
         "lacks": ["Debian", "foldercolors.txt", "without sharing", "$ carcolor-report -f html -o colors.html set.cclatain set.carcolor \\"],
     },
@@ -57,6 +59,7 @@ PAGES = {
                   "differs in bit 15 of its word alone", "a car that moved gives its car line alone",
                   "car 1 is a set's first car", "Nothing added or removed is left out",
                   "is the old carinfo input file; nothing was written", "of the new set is inconsistent",
+                  "carcolor-diff 1.0/ 2.0/", "a folder given twice",
                   "-o file, --output=file", "-f format, --format=format", "-h, --help", "--version",
                   f"carcolor {version}"],
         "lacks": ["Debian"],
@@ -67,7 +70,8 @@ PAGES = {
                              "not a comparison", "(line 5, column 35)", "is the carinfo input file; nothing was written",
                              "The patched set does not fit its files", "byte for byte those of B",
                              "a list that ends with exactly those colours", "with as many colours as the new car",
-                             "with no temporary file", "-o dir, --output=dir", "-r file, --reject-file=file",
+                             "with no temporary file", "carcolor-patch -o 2.0-mine 2.0/ mine.json",
+                             "-o dir, --output=dir", "-r file, --reject-file=file",
                              "--dry-run", "-v, --verbose", "-h, --help", "--version", f"carcolor {version}"],
         "lacks": ["Debian"],
     },
@@ -99,7 +103,7 @@ def options_in(lines):
 
 # What each tool's --help lists against what its manual page lists.
 CAUSES = (r"output is one of the inputs|inconsistent|could not be read|complete|command line|the same|differ"
-          r"|not a comparison|would not fit|rejected|nothing is written")
+          r"|not a comparison|would not fit|rejected|nothing is written|holds no set")
 for tool, name in ((report, "carcolor-report.1"), (diff, "carcolor-diff.1"), (patch, "carcolor-patch.1")):
     help_text = subprocess.run([tool, "--help"], check=True, capture_output=True, text=True).stdout
     help_options = options_in(line for line in help_text.splitlines() if re.match(r"^ {2,6}-", line))

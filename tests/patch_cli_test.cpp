@@ -169,7 +169,7 @@ TEST(CarcolorPatch, TroubleWritesNothing) {
       {{"-o", "-", sets.next[0], sets.next[1], sets.next[2], sets.changes},
        "carcolor-patch: the patched set goes into a folder, not to standard output" + try_help},
       {{"-o", out, sets.next[0], sets.next[1], sets.next[2]},
-       "carcolor-patch: expected 4 input files, got 3" + try_help},
+       "carcolor-patch: expected 4 input files or a folder and CHANGES, got 3" + try_help},
       {{"-o", out, "-f", "csv", sets.next[0], sets.next[1], sets.next[2], sets.changes},
        "carcolor-patch: invalid option -- 'f'" + try_help},
       {{"-o", out, sets.next[0], sets.next[1], sets.dir / "missing", sets.changes},

@@ -23,6 +23,20 @@ same_output text "$source_dir/examples/sample-colors.txt"
 for format in html csv json; do same_output "$format" "$source_dir/tests/data/sample-colors.$format"; done
 echo "ok: the sample set in each format, on standard output and in a file"
 
+# The set given as its folder, with a file marked hidden that would be a
+# second carinfo file, and a folder that holds no set.
+mkdir "$work/set"
+cp "${sample[@]}" "$work/set/"
+cp "${sample[2]}" "$work/set/hidden.carinfo"
+wine attrib +h "$(winepath -w "$work/set/hidden.carinfo")" >/dev/null 2>&1
+wine "$tool" "$work/set" >"$work/out" || fail "the set as its folder: exit status $?"
+cmp "$work/out" "$source_dir/examples/sample-colors.txt" || fail "the report of the set as its folder"
+wine attrib -h "$(winepath -w "$work/set/hidden.carinfo")" >/dev/null 2>&1
+wine "$tool" "$work/set" >/dev/null 2>"$work/err" && fail "a folder with two carinfo files"
+[ "$(tr -d '\r' <"$work/err")" = "$work/set - not a set: 2 carinfo files. Found: colordata sample.carcolor; carinfo \
+hidden.carinfo, sample.carinfo; without a signature sample.cclatain." ] || fail "said \"$(cat "$work/err")\""
+echo "ok: a set given as its folder, a file marked hidden not counted"
+
 # The command lines of wine's server and programs, from /proc (no ps on a
 # minimal system).
 wine_processes() {
@@ -98,7 +112,7 @@ fails_with 2 "carcolor-report: unrecognized option '--bogus'
 $try_help" --bogus "${sample[@]}"
 fails_with 2 "carcolor-report: invalid option -- 'v'
 $try_help" -v "${sample[@]}"
-fails_with 2 "carcolor-report: expected 3 input files, got 2
+fails_with 2 "carcolor-report: expected 3 input files or a folder, got 2
 $try_help" "${sample[0]}" "${sample[1]}"
 fails_with 2 "carcolor-report: option requires an argument -- 'o'
 $try_help" "${sample[@]}" -o

@@ -13,8 +13,10 @@ constexpr std::string_view kProgram = "carcolor-diff";
 constexpr std::string_view kUsage =
     "Usage: carcolor-diff [OPTION]... OLD_COLORTEXT OLD_COLORDATA OLD_CARINFO\n"
     "                                 NEW_COLORTEXT NEW_COLORDATA NEW_CARINFO\n"
+    "  or:  carcolor-diff [OPTION]... OLD_FOLDER NEW_FOLDER\n"
     "Show what changed between two sets of car-data files, car by car and colour\n"
-    "by colour. Options may stand before, between or after the files; \"--\" ends\n"
+    "by colour; a set given as its folder has its files found by their first\n"
+    "bytes. Options may stand before, between or after the files; \"--\" ends\n"
     "them.\n"
     "\n"
     "  -o, --output=FILE    write to FILE instead of standard output (\"-\" is\n"
@@ -30,15 +32,18 @@ constexpr std::string_view kUsage =
     "Exit status:\n"
     "  0  the two sets are the same\n"
     "  1  they differ\n"
-    "  2  trouble: the command line is wrong, an input could not be read, a set\n"
-    "     is inconsistent, or the output could not be written\n"
+    "  2  trouble: the command line is wrong, an input could not be read, a\n"
+    "     folder holds no set, a set is inconsistent, or the output could not\n"
+    "     be written\n"
     "\n"
     "What is compared, the formats' fields and every message are in its manual\n"
     "page, carcolor-diff(1), which README.txt holds on Windows.\n";
 
 int Run(int argc, char** argv) {
-  const console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), {6});
+  constexpr console::Tool kTool{2};
+  console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), kTool);
   if (const auto status = console::Answer(line, kProgram, kUsage, 2)) return *status;
+  if (const auto status = console::FindSets(line, kTool, kProgram, 2)) return *status;
   carcolor::DiffRequest request;
   for (std::size_t i = 0; i < 3; ++i) {
     request.old_inputs[i] = line.inputs[i];

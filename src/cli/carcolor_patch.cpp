@@ -12,10 +12,11 @@ constexpr std::string_view kProgram = "carcolor-patch";
 
 constexpr std::string_view kUsage =
     "Usage: carcolor-patch [OPTION]... COLORTEXT COLORDATA CARINFO CHANGES\n"
+    "  or:  carcolor-patch [OPTION]... FOLDER CHANGES\n"
     "Carry the changes that carcolor-diff -f json wrote (CHANGES, or \"-\" for\n"
-    "standard input) onto a set of car-data files, and write the new set into a\n"
-    "folder; the set's own files are never written. Options may stand before,\n"
-    "between or after the files; \"--\" ends them.\n"
+    "standard input) onto a set of car-data files, or the set in FOLDER, and\n"
+    "write the new set into a folder; the set's own files are never written.\n"
+    "Options may stand before, between or after the files; \"--\" ends them.\n"
     "\n"
     "  -o, --output=DIR       write the new set into DIR, made if it is missing,\n"
     "                         its files named as the inputs are\n"
@@ -32,15 +33,18 @@ constexpr std::string_view kUsage =
     "  1  some were rejected: the set is written with the others, and the\n"
     "     rejected ones go to the reject file\n"
     "  2  trouble: the command line is wrong, an input could not be read, the\n"
-    "     set is inconsistent, CHANGES is not a comparison, the new set would\n"
-    "     not fit its files, or it could not be written; then nothing is written\n"
+    "     folder holds no set, the set is inconsistent, CHANGES is not a\n"
+    "     comparison, the new set would not fit its files, or it could not be\n"
+    "     written; then nothing is written\n"
     "\n"
     "What applies, what the new set keeps and every message are in its manual\n"
     "page, carcolor-patch(1), which README.txt holds on Windows.\n";
 
 int Run(int argc, char** argv) {
-  const console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), {4, true});
+  constexpr console::Tool kTool{1, 1, true};
+  console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), kTool);
   if (const auto status = console::Answer(line, kProgram, kUsage, 2)) return *status;
+  if (const auto status = console::FindSets(line, kTool, kProgram, 2)) return *status;
   carcolor::PatchRequest request;
   for (std::size_t i = 0; i < 3; ++i) request.inputs[i] = line.inputs[i];
   request.changes = line.inputs[3];

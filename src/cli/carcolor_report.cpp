@@ -12,8 +12,10 @@ constexpr std::string_view kProgram = "carcolor-report";
 
 constexpr std::string_view kUsage =
     "Usage: carcolor-report [OPTION]... COLORTEXT COLORDATA CARINFO\n"
-    "Write the colour report of a colortext, a colordata and a carinfo file.\n"
-    "Options may stand before, between or after the files; \"--\" ends them.\n"
+    "  or:  carcolor-report [OPTION]... FOLDER\n"
+    "Write the colour report of a colortext, a colordata and a carinfo file, or\n"
+    "of the three in FOLDER, found by their first bytes. Options may stand\n"
+    "before, between or after the files; \"--\" ends them.\n"
     "\n"
     "  -o, --output=FILE    write the report to FILE instead of standard output\n"
     "                       (\"-\" is standard output); never one of the inputs\n"
@@ -27,17 +29,20 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status:\n"
     "  0  the report is complete\n"
-    "  1  an input could not be read, the output could not be written, the\n"
-    "     output is one of the inputs, or the set is inconsistent (the output\n"
-    "     then holds the cars before the first one that cannot be read)\n"
+    "  1  an input could not be read, the folder holds no set, the output could\n"
+    "     not be written, the output is one of the inputs, or the set is\n"
+    "     inconsistent (the output then holds the cars before the first one\n"
+    "     that cannot be read)\n"
     "  2  the command line is wrong\n"
     "\n"
     "The formats' fields, the inputs and outputs it takes and every message are\n"
     "in its manual page, carcolor-report(1), which README.txt holds on Windows.\n";
 
 int Run(int argc, char** argv) {
-  const console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), {3});
+  constexpr console::Tool kTool{1};
+  console::CommandLine line = console::ParseCommandLine(console::Arguments(argc, argv), kTool);
   if (const auto status = console::Answer(line, kProgram, kUsage, 1)) return *status;
+  if (const auto status = console::FindSets(line, kTool, kProgram, 1)) return *status;
   carcolor::ReportRequest request;
   for (std::size_t i = 0; i < 3; ++i) request.inputs[i] = line.inputs[i];
   request.kind = line.kind;

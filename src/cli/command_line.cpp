@@ -7,6 +7,7 @@
 
 #include "cli/console.h"
 #include "cli/shown_name.h"
+#include "files/set_folder.h"
 
 namespace console {
 namespace {
@@ -69,7 +70,6 @@ CommandLine UsageError(std::string problem) {
 }  // namespace
 
 CommandLine ParseCommandLine(std::vector<std::string> arguments, const Tool& tool) {
-  const std::size_t inputs = tool.inputs;
   const option* const options = tool.patch ? kPatchOptions : kDocumentOptions;
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -102,12 +102,42 @@ CommandLine ParseCommandLine(std::vector<std::string> arguments, const Tool& too
     }
   }
   const auto files = static_cast<std::size_t>(argc - optind);
-  if (files != inputs)
-    return UsageError("expected " + std::to_string(inputs) + " input files, got " + std::to_string(files));
+  const std::size_t as_files = 3 * tool.sets + tool.other_files, as_folders = tool.sets + tool.other_files;
+  if (files != as_files && files != as_folders) {
+    const std::string folders = tool.sets == 1 ? "a folder" : std::to_string(tool.sets) + " folders";
+    return UsageError("expected " + std::to_string(as_files) + " input files or " + folders +
+                      (tool.other_files > 0 ? " and CHANGES" : "") + ", got " + std::to_string(files));
+  }
   if (tool.patch && !line.output && !line.dry_run)
     return UsageError("no folder for the patched set: give -o DIR, or --dry-run");
-  for (std::size_t i = 0; i < inputs; ++i) line.inputs.emplace_back(argv[static_cast<std::size_t>(optind) + i]);
+  line.folders = files == as_folders;
+  for (std::size_t i = 0; i < files; ++i) line.inputs.emplace_back(argv[static_cast<std::size_t>(optind) + i]);
   return line;
+}
+
+std::optional<int> FindSets(CommandLine& line, const Tool& tool, std::string_view program, int failure) {
+  if (!line.folders) return std::nullopt;
+  std::vector<std::string> others;
+  if (line.output && !tool.patch) others.push_back(*line.output);
+  if (line.rejects) others.push_back(*line.rejects);
+  if (tool.other_files > 0 && line.inputs.back() != "-") others.push_back(line.inputs.back());
+  std::vector<std::string> inputs;
+  for (std::size_t set = 0; set < tool.sets; ++set) {
+    if (carcolor::IsFile(line.inputs[set])) {
+      line = UsageError(Quoted(line.inputs[set], '\'') + " is not a folder: give " +
+                        (tool.sets == 1 ? "the set" : "each set") + " as its folder, or as its three files");
+      return Answer(line, program, {}, failure);
+    }
+    auto found = carcolor::SetInFolder(line.inputs[set], others, ShownName);
+    if (const auto* failed = std::get_if<carcolor::Outcome>(&found)) {
+      Print(stderr, failed->Text() + "\n");
+      return failure;
+    }
+    for (std::string& path : std::get<std::array<std::string, 3>>(found)) inputs.push_back(std::move(path));
+  }
+  inputs.insert(inputs.end(), line.inputs.begin() + static_cast<std::ptrdiff_t>(tool.sets), line.inputs.end());
+  line.inputs = std::move(inputs);
+  return std::nullopt;
 }
 
 std::optional<int> Answer(const CommandLine& line, std::string_view program, std::string_view usage, int failure) {

@@ -1,5 +1,8 @@
 #include "core/outcome.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace carcolor {
 
 Outcome FileFailure(Failure failure, std::string_view name, std::string reason) {
@@ -16,7 +19,8 @@ Outcome FileFailure(Failure failure, std::string_view name, std::string reason) 
     case Failure::Inconsistent:
     case Failure::OutputIsInput:
     case Failure::NotAComparison:
-    case Failure::DoesNotFit: return {failure, {}, {}};
+    case Failure::DoesNotFit:
+    case Failure::NotASet: return {failure, {}, {}};
   }
   return {failure, std::string(name) + std::string(suffix), std::move(reason)};
 }
@@ -84,6 +88,48 @@ Outcome SetFailure(const Inconsistency& inconsistency) {
 
 Outcome NotAComparisonFailure(std::string_view name, std::string_view what) {
   return {Failure::NotAComparison, std::string(name) + " - not a comparison: " + std::string(what), {}};
+}
+
+Outcome NotASetFailure(std::optional<std::string_view> folder, const NotASet& found,
+                       std::span<const std::string> names) {
+  static constexpr std::string_view kWithout = "without a signature";
+  std::vector<std::string> problems;
+  const auto& colortext = found.found[0];
+  if (colortext.empty()) {
+    if (!found.dropped) problems.push_back("no colortext file (a file " + std::string(kWithout) + ")");
+  } else if (colortext.size() > 1) {
+    const auto named =
+        std::count_if(colortext.begin(), colortext.end(), [&](std::size_t i) { return NamedAsColortext(names[i]); });
+    std::string problem = std::to_string(colortext.size()) + " files " + std::string(kWithout);
+    if (!found.dropped)
+      problem += named == 0 ? ", none named *.cclatain" : ", " + std::to_string(named) + " named *.cclatain";
+    problems.push_back(std::move(problem));
+  }
+  for (std::size_t k = 1; k < kSetKinds.size(); ++k) {
+    const std::string kind(KindName(kSetKinds[k]));
+    std::string_view signature = Signature(kSetKinds[k]);
+    signature.remove_suffix(1);  // the zero that ends it, which a reader does not see
+    if (found.found[k].empty() && !found.dropped)
+      problems.push_back("no " + kind + " file (none begins with " + std::string(signature) + ")");
+    else if (found.found[k].size() > 1)
+      problems.push_back(std::to_string(found.found[k].size()) + " " + kind + " files");
+  }
+  std::string message = folder ? std::string(*folder) + " - not a set: " : std::string("Not one set: ");
+  for (std::size_t p = 0; p < problems.size(); ++p) message += (p == 0 ? "" : ", ") + problems[p];
+  message += ". Found: ";
+  bool any = false;
+  for (std::size_t k : {1, 2, 0}) {
+    if (found.found[k].empty()) continue;
+    message += (any ? "; " : "") + (k == 0 ? std::string(kWithout) : std::string(KindName(kSetKinds[k])));
+    for (std::size_t i = 0; i < found.found[k].size(); ++i) message += (i == 0 ? " " : ", ") + names[found.found[k][i]];
+    any = true;
+  }
+  message += any ? "." : "nothing.";
+  return {Failure::NotASet, std::move(message), {}};
+}
+
+Outcome DroppedFolderFailure(std::string_view folder) {
+  return {Failure::NotASet, std::string(folder) + " is a folder: drop a set's folder alone, or its files", {}};
 }
 
 Outcome SameOutputFailure(std::string_view output) {

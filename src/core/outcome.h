@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/car_files.h"
 #include "core/document.h"
+#include "core/set_folder.h"
 
 namespace carcolor {
 
@@ -24,7 +27,8 @@ enum class Failure {
   Inconsistent,
   OutputIsInput,
   NotAComparison,
-  DoesNotFit
+  DoesNotFit,
+  NotASet
 };
 
 struct Outcome {
@@ -59,6 +63,15 @@ Outcome SetFailure(const Inconsistency& inconsistency);
 // The file `name` is not a comparison as carcolor-diff writes it: `what` is
 // wrong, and where.
 Outcome NotAComparisonFailure(std::string_view name, std::string_view what);
+
+// The files of the folder `folder`, or the files dropped (no folder), are
+// not one set: what is wrong, and what was found, named as `names` (the
+// files the rule was given, in its order) show them.
+Outcome NotASetFailure(std::optional<std::string_view> folder, const NotASet& found,
+                       std::span<const std::string> names);
+
+// The folder `folder` was dropped with other files or folders.
+Outcome DroppedFolderFailure(std::string_view folder);
 
 // Two of a new set's files would be `output`, for two inputs have its name.
 Outcome SameOutputFailure(std::string_view output);

@@ -17,13 +17,6 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-// `name` in the folder `folder`.
-std::string InFolder(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (!path.empty() && path.back() != '/' && path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
-  return path + std::string(name);
-}
-
 // Files written under temporary names beside the names they are to have,
 // synced and closed, then all given their names at once; any not given its
 // name is removed, and a folder made for them with it.
@@ -44,7 +37,8 @@ class StagedFiles {
   Outcome MakeFolder(const std::string& folder) {
     switch (platform::KindOf(folder)) {
       case platform::PathKind::Folder: return {};
-      case platform::PathKind::File: return FileFailure(Failure::Create, style_(folder), "it is a file, not a folder");
+      case platform::PathKind::File:
+      case platform::PathKind::Other: return FileFailure(Failure::Create, style_(folder), "it is a file, not a folder");
       case platform::PathKind::Missing: break;
     }
     if (!platform::MakeFolder(folder))
@@ -135,11 +129,11 @@ PatchOutcome MakePatch(const PatchRequest& request) {
   // The outputs, none of them an input, whatever names them.
   const std::string& folder = *request.folder;
   std::vector<std::string> outputs;
-  for (const std::string& input : request.inputs) outputs.push_back(InFolder(folder, platform::FileNameOf(input)));
+  for (const std::string& input : request.inputs) outputs.push_back(platform::InFolder(folder, platform::FileNameOf(input)));
   if (!rejected.empty()) {
     const std::string changes_file =
         request.changes == "-" ? std::string("changes") : std::string(platform::FileNameOf(request.changes));
-    outputs.push_back(request.rejects ? *request.rejects : InFolder(folder, changes_file + ".rej"));
+    outputs.push_back(request.rejects ? *request.rejects : platform::InFolder(folder, changes_file + ".rej"));
   }
   std::vector<GuardedInput> inputs;
   for (std::size_t i = 0; i < kSetKinds.size(); ++i)

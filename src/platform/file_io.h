@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -86,9 +87,20 @@ bool MakeFolder(std::string_view path);
 // needs that asked for; false where it could not.
 bool SyncFolder(std::string_view path);
 
-// What `path` names, links followed: nothing, a folder, or another file.
-enum class PathKind { Missing, Folder, File };
+// What `path` names, links followed: nothing, a folder, a regular file, or
+// another file (a pipe, a device), which may hold a reader up.
+enum class PathKind { Missing, Folder, File, Other };
 PathKind KindOf(std::string_view path);
+
+// A file of a folder: its name, and whether the system keeps it out of
+// sight (a name that starts with a dot; on Windows also the hidden mark).
+struct FolderFile {
+  std::string name;
+  bool hidden = false;
+};
+// The regular files of folder `path`, links followed, in the order the
+// system lists them; none when the folder cannot be read.
+std::optional<std::vector<FolderFile>> FilesInFolder(std::string_view path);
 
 // What tells one stored file from another, whatever path names it.
 struct FileIdentity {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "platform/file_io.h"
@@ -250,10 +252,32 @@ bool SyncFolder(std::string_view path) {
   });
 }
 
+std::optional<std::vector<FolderFile>> FilesInFolder(std::string_view path) {
+  DIR* folder = nullptr;
+  if (!OnPath(path, [&](const char* name) {
+        folder = ::opendir(name);
+        return folder == nullptr ? -1 : 0;
+      }))
+    return std::nullopt;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closing(folder, ::closedir);
+  std::vector<FolderFile> files;
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    struct stat info {};
+    if (name != "." && name != ".." && ::fstatat(::dirfd(folder), entry->d_name, &info, 0) == 0 &&
+        S_ISREG(info.st_mode))
+      files.push_back({std::string(name), name.starts_with('.')});
+    errno = 0;
+  }
+  if (errno != 0) return Failed(std::optional<std::vector<FolderFile>>(), errno);
+  return files;
+}
+
 PathKind KindOf(std::string_view path) {
   struct stat info {};
   if (!OnPath(path, [&](const char* name) { return ::stat(name, &info); })) return PathKind::Missing;
-  return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
+  return S_ISDIR(info.st_mode) ? PathKind::Folder : S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
 }
 
 std::optional<FileIdentity> IdentityOfPath(std::string_view path) {

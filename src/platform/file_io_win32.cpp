@@ -211,11 +211,34 @@ bool SyncFolder(std::string_view) {
   return true;
 }
 
+std::optional<std::vector<FolderFile>> FilesInFolder(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos)
+    return Failed(std::optional<std::vector<FolderFile>>(), ERROR_INVALID_NAME);
+  std::string pattern(path);
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      ::FindFirstFileExW(SystemPath(pattern + "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return Failed(std::optional<std::vector<FolderFile>>());
+  std::vector<FolderFile> files;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    std::string name = Narrow(found.cFileName);
+    const bool hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0 || name.starts_with('.');
+    files.push_back({std::move(name), hidden});
+  } while (::FindNextFileW(search, &found));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return Failed(std::optional<std::vector<FolderFile>>(), error);
+  return files;
+}
+
 PathKind KindOf(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return PathKind::Missing;
   const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(PathKind::Missing);
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::File;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
+  return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::Other : PathKind::File;
 }
 
 std::optional<FileIdentity> IdentityOfPath(std::string_view path) {

@@ -38,4 +38,10 @@ std::string_view FileNameOf(std::string_view path) {
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
+std::string InFolder(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && FileNameOf(path).size() != 0) path += kPathSeparator;
+  return path + std::string(name);
+}
+
 }  // namespace platform

@@ -41,4 +41,8 @@ void CutAfterLastSeparator(std::span<char> path);
 // slash, a backslash or the colon of a drive).
 std::string_view FileNameOf(std::string_view path);
 
+// The path of `name` in the folder `folder`, with a separator between them
+// unless the folder's path ends with one.
+std::string InFolder(std::string_view folder, std::string_view name);
+
 }  // namespace platform
