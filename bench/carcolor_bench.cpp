@@ -2,11 +2,11 @@
 // floor that the same work cannot go below: in the process (the report's
 // writes, its lines, a load) and as the tool runs (every format against cat
 // of its own bytes, and its peak memory).
-//   carcolor_bench [--tool=PATH] [--diff=PATH] [--rounds=N]
+//   carcolor_bench [--tool=PATH] [--diff=PATH] [--patch=PATH] [--rounds=N]
 //   carcolor_bench --lines-against=MODULE [--rounds=N]
 //   carcolor_bench --write-large-set=DIR
-// --tool and --diff measure another build of carcolor-report and of
-// carcolor-diff as processes, so that builds can be compared in turn in the
+// --tool, --diff and --patch measure another build of carcolor-report,
+// carcolor-diff and carcolor-patch as processes, so that builds can be compared in turn in the
 // same hour; --rounds sets how many runs of each side make a median.
 // --lines-against measures nothing but this build's lines against another
 // build's, each from its lines module, in turn in this process. --write-large-set writes the large set's three
@@ -57,20 +57,25 @@ constexpr Format kFormats[] = {{DocumentKind::Text, "text", 1.2},
                                {DocumentKind::Json, "json", 2.0},
                                {DocumentKind::Html, "html", 2.0}};
 
-constexpr double kLoadTarget = 1.05;     // a load against a bare read into fresh memory
-constexpr double kLineTarget = 5e-9;     // seconds a colour line, in the process
-constexpr double kMemoryTarget = 4;      // MiB above the inputs, at most
-constexpr double kDiffTarget = 0.5;      // carcolor-diff against two text reports, at most
-constexpr double kDiffMemoryTarget = 8;  // MiB above both sets' inputs, at most
+constexpr double kLoadTarget = 1.05;      // a load against a bare read into fresh memory
+constexpr double kLineTarget = 5e-9;      // seconds a colour line, in the process
+constexpr double kMemoryTarget = 4;       // MiB above the inputs, at most
+constexpr double kDiffTarget = 0.5;       // carcolor-diff against two text reports, at most
+constexpr double kDiffMemoryTarget = 8;   // MiB above both sets' inputs, at most
+constexpr double kPatchTarget = 1.0;      // carcolor-patch against the text report, at most
+constexpr double kPatchMemoryTarget = 8;  // MiB above twice the inputs and the changes, at most
 
 struct Fixture {
   std::string tool = CARCOLOR_REPORT_BINARY;
   std::string diff_tool = CARCOLOR_DIFF_BINARY;
+  std::string patch_tool = CARCOLOR_PATCH_BINARY;
   std::string lines_against;  // another build's lines module
   int rounds = 15;
   std::filesystem::path dir;
   std::string text_path, data_path, info_path, big_path, out_path;
   std::string new_text_path, new_data_path, new_info_path;  // the large set as a new release might change it
+  std::string changes_path, patched_dir;                    // the comparison of the two, and where it is carried
+  std::size_t changes_bytes = 0;
   std::size_t input_bytes = 0, new_input_bytes = 0;
   carcolor::InputFile text, data, info;
   std::string report;                         // the text report, as the tool writes it
@@ -348,6 +353,29 @@ std::pair<double, double> DiffAgainstReports(const Fixture& f, const Format& for
       f.rounds, [&] { Run(diff, "", 1); }, reports);
 }
 
+std::vector<std::string> PatchCommand(const Fixture& f) {
+  return {f.patch_tool, "-o", f.patched_dir, f.text_path, f.data_path, f.info_path, f.changes_path};
+}
+
+// 9. carcolor-patch of the large set with the changes of case 8 against the
+// tool writing the set's text report, in turn.
+std::pair<double, double> PatchAgainstReport(Fixture& f) {
+  // This build's comparison, whichever carcolor-diff the other cases time:
+  // a patch reads what its own release's carcolor-diff writes.
+  Run({CARCOLOR_DIFF_BINARY, "-f", "json", "-o", f.changes_path, f.text_path, f.data_path, f.info_path, f.new_text_path,
+       f.new_data_path, f.new_info_path},
+      "", 1);
+  f.changes_bytes = std::filesystem::file_size(f.changes_path);
+  const std::vector<std::string> patch = PatchCommand(f);
+  const std::vector<std::string> report = {f.tool, "-o", f.out_path, f.text_path, f.data_path, f.info_path};
+  Run(patch, "");
+  Run(report, "");
+  // The patch syncs its files, and with them whatever the report's last run
+  // left to write back: that goes to the disk before each run instead.
+  return InTurn(
+      f.rounds, [&] { Run(patch, ""); }, [&] { Run(report, ""); }, [&] { SyncOutput(f); });
+}
+
 long PeakResident(const std::vector<std::string>& command, int expected_status) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -400,6 +428,8 @@ void SetUpLargeSet(Fixture& f) {
   WriteBytes(f.new_data_path, changed.colordata.data(), changed.colordata.size());
   WriteBytes(f.new_info_path, changed.carinfo.data(), changed.carinfo.size());
   f.new_input_bytes = changed.colortext.size() + changed.colordata.size() + changed.carinfo.size();
+  f.changes_path = (f.dir / "changes.json").string();
+  f.patched_dir = (f.dir / "patched").string();
   f.text = carcolor::LoadInputFile(f.text_path, carcolor::InputKind::ColorText, f.text_path);
   f.data = carcolor::LoadInputFile(f.data_path, carcolor::InputKind::ColorData, f.data_path);
   f.info = carcolor::LoadInputFile(f.info_path, carcolor::InputKind::CarInfo, f.info_path);
@@ -517,11 +547,13 @@ void ReadOptions(Fixture& f, int argc, char** argv) {
       f.tool = std::string(arg.substr(7));
     } else if (arg.starts_with("--diff=")) {
       f.diff_tool = std::string(arg.substr(7));
+    } else if (arg.starts_with("--patch=")) {
+      f.patch_tool = std::string(arg.substr(8));
     } else if (arg.starts_with("--rounds=") && std::atoi(arg.substr(9).data()) > 0) {
       f.rounds = std::atoi(arg.substr(9).data());
     } else {
       Fail(
-          "usage: carcolor_bench [--tool=PATH] [--diff=PATH] [--rounds=N]\n"
+          "usage: carcolor_bench [--tool=PATH] [--diff=PATH] [--patch=PATH] [--rounds=N]\n"
           "       carcolor_bench --lines-against=MODULE [--rounds=N]\n"
           "       carcolor_bench --write-large-set=DIR");
     }
@@ -559,6 +591,8 @@ int main(int argc, char** argv) {
     diff_peaks[format.kind] = PeakResident(DiffCommand(f, format), 1);
     diff_seconds[format.kind] = DiffAgainstReports(f, format);
   }
+  const auto [patch_seconds, patch_report_seconds] = PatchAgainstReport(f);
+  const long patch_peak = PeakResident(PatchCommand(f), 0);
   SetUpBigFile(f);
   const auto [load_seconds, fresh_read_seconds] = LoadAgainstFreshRead(f);
   const double ready_read_seconds = ReadIntoReady(f);
@@ -626,6 +660,14 @@ int main(int argc, char** argv) {
         format("%.2fMiB", peak_mib), format("%.2fMiB", both_mib), format("%+.2fMiB", peak_mib - both_mib),
         format("+%.0fMiB", kDiffMemoryTarget), peak_mib <= both_mib + kDiffMemoryTarget);
   }
+  row("9. carcolor-patch of the changes of case 8 vs the text report", format("%.2fms", patch_seconds * 1e3),
+      format("%.2fms", patch_report_seconds * 1e3), format("%.3f", patch_seconds / patch_report_seconds),
+      format("%.2f", kPatchTarget), patch_seconds / patch_report_seconds <= kPatchTarget);
+  const double patch_mib = static_cast<double>(patch_peak) / (1 << 20);
+  const double patch_floor_mib = (2 * inputs_mib) + static_cast<double>(f.changes_bytes) / (1 << 20);
+  row("9. carcolor-patch's peak memory vs twice the inputs and the changes", format("%.2fMiB", patch_mib),
+      format("%.2fMiB", patch_floor_mib), format("%+.2fMiB", patch_mib - patch_floor_mib),
+      format("+%.0fMiB", kPatchMemoryTarget), patch_mib <= patch_floor_mib + kPatchMemoryTarget);
   std::printf(all_met ? "\nEvery target met.\n" : "\nA target was MISSED.\n");
   return all_met ? 0 : 1;
 }

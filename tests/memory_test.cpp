@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/diff_file.h"
+#include "files/patch_file.h"
 #include "files/report_file.h"
 #include "in_memory_report.h"
 #include "large_set.h"
@@ -214,6 +215,51 @@ TEST(MemoryRunsOut, AtEveryAllocationOfAComparisonInEveryFormat) {
     });
   }
   EXPECT_GT(cut, 0) << "no allocation failed after a document's first batch";
+}
+
+// A patch writes nothing before all is ready, so memory that runs out at any
+// point leaves the folder as it was: here, not made at all.
+TEST(MemoryRunsOut, AtEveryAllocationOfAPatch) {
+  TempDir dir;
+  for (const auto& [what, make] : {std::pair{"many colours", &ManyColours}, {"long names", &LongNames}}) {
+    SCOPED_TRACE(what);
+    TempDir old_dir, new_dir;
+    const auto old_inputs = testing::WriteSet(old_dir, make(false));
+    const auto new_inputs = testing::WriteSet(new_dir, make(true));
+    DiffRequest diff;
+    for (std::size_t i = 0; i < 3; ++i) {
+      diff.old_inputs[i] = old_inputs[i];
+      diff.new_inputs[i] = new_inputs[i];
+    }
+    diff.kind = DocumentKind::Json;
+    diff.output = Destination::File(dir / "changes.json");
+    ASSERT_EQ(MakeDiff(diff).Text(), "");
+
+    PatchRequest request;
+    for (std::size_t i = 0; i < 3; ++i) request.inputs[i] = old_inputs[i];
+    request.changes = dir / "changes.json";
+    const std::string folder = dir / "patched";
+    request.folder = folder;
+    const RunEnd whole = RunFailingFrom(0, [&] { return MakePatch(request); });
+    ASSERT_EQ(whole.message, "");
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_TRUE(testing::SameBytes(ReadFile(folder + "/" + std::filesystem::path(new_inputs[i]).filename().string()),
+                                     ReadFile(new_inputs[i])));
+    }
+    std::filesystem::remove_all(folder);
+    for (const std::int64_t failing : FailingPoints(whole.allocations)) {
+      SCOPED_TRACE("allocations failing from " + std::to_string(failing) + " of " + std::to_string(whole.allocations));
+      const RunEnd end = RunFailingFrom(failing, [&] { return MakePatch(request); });
+      if (!end.out_of_memory) {
+        EXPECT_EQ(end.message, "");
+        std::filesystem::remove_all(folder);
+        continue;
+      }
+      EXPECT_EQ(end.message, "Memory allocation Error");
+      EXPECT_FALSE(std::filesystem::exists(folder));
+      std::filesystem::remove_all(folder);
+    }
+  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ int Run(int argc, char** argv) {
   request.changes = line.inputs[3];
   if (!line.dry_run) request.folder = line.output;
   request.rejects = line.rejects;
+  request.applied_lines = line.verbose || line.dry_run;
   request.style = console::ShownName;
   const carcolor::PatchOutcome outcome = carcolor::MakePatch(request);
   if (!outcome.ok()) {

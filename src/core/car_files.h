@@ -187,6 +187,9 @@ class NameCheck {
   // What is wrong with the names of car `index` of `car_count`, if anything.
   std::optional<Inconsistency> Check(const Car& car, std::int64_t index, std::int64_t car_count);
 
+  // True when a car checked carries name `index`, and it was found.
+  bool Found(std::uint16_t index) const { return !states_.empty() && states_[index] == kFound; }
+
  private:
   enum State : std::uint8_t { kUnknown, kFound, kEntryOutside, kNameOutside };
 

@@ -1,5 +1,6 @@
 #include "core/comparison.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -85,6 +86,16 @@ class JsonCursor {
 
   bool Null() { return TakeWord("null"); }
 
+  // The member name `key`, quoted as it is, with nothing to decode.
+  bool TakeKey(std::string_view key) {
+    Peek();
+    if (at_ + key.size() + 2 > text_.size() || text_[at_] != '"' || text_.compare(at_ + 1, key.size(), key) != 0 ||
+        text_[at_ + 1 + key.size()] != '"')
+      return false;
+    at_ += key.size() + 2;
+    return true;
+  }
+
   std::optional<bool> Bool(const Where& where) {
     if (TakeWord("true")) return true;
     if (TakeWord("false")) return false;
@@ -125,24 +136,32 @@ class JsonCursor {
     return value;
   }
 
-  // A string, its escapes decoded, as UTF-8.
-  std::optional<std::string> String(const Where& where) {
+  // A string, its escapes decoded, as UTF-8: the text itself where it has
+  // nothing to decode, as nearly every string of a comparison has not, and
+  // otherwise decoded into `decoded`.
+  std::optional<std::string_view> String(const Where& where, std::string& decoded) {
     if (Peek() != '"') {
       Fail(where, "is not a string");
       return std::nullopt;
     }
     const std::size_t start = at_++;
-    std::string out;
+    std::size_t plain = at_;
+    while (plain < text_.size() && IsPlain(text_[plain])) ++plain;
+    if (plain < text_.size() && text_[plain] == '"') {
+      const std::string_view text = text_.substr(at_, plain - at_);
+      at_ = plain + 1;
+      return text;
+    }
+    std::string& out = decoded;
+    out.clear();
     for (;;) {
       if (at_ >= text_.size()) {
         Fail(where, "is a string without its closing quote", start);
         return std::nullopt;
       }
       // A run of plain characters at once.
-      std::size_t plain = at_;
-      while (plain < text_.size() && static_cast<unsigned char>(text_[plain]) >= 0x20 &&
-             static_cast<unsigned char>(text_[plain]) < 0x80 && text_[plain] != '"' && text_[plain] != '\\')
-        ++plain;
+      plain = at_;
+      while (plain < text_.size() && IsPlain(text_[plain])) ++plain;
       if (plain > at_) {
         out.append(text_, at_, plain - at_);
         at_ = plain;
@@ -151,7 +170,7 @@ class JsonCursor {
       const auto c = static_cast<unsigned char>(text_[at_]);
       if (c == '"') {
         ++at_;
-        return out;
+        return std::string_view(out);
       }
       if (c < 0x20) {
         Fail(where, "holds a control character that is not escaped");
@@ -200,6 +219,12 @@ class JsonCursor {
     }
   }
 
+  std::optional<std::string> String(const Where& where) {
+    std::string decoded;
+    const auto text = String(where, decoded);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+  }
+
   // Any value, checked but not kept.
   void Skip(const Where& where, int depth = 0) {
     if (depth > 64) {
@@ -237,6 +262,12 @@ class JsonCursor {
   bool AtEnd() { return Peek() == '\0' && at_ == text_.size(); }
 
  private:
+  // A character that stands for itself in a string.
+  static bool IsPlain(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+  }
+
   // The length of the UTF-8 character at `at`, or 0 when there is none.
   std::size_t Utf8Length(std::size_t at) const {
     std::size_t length = 0;
@@ -277,15 +308,24 @@ bool ReadObject(JsonCursor& json, const Where& where, const std::array<std::stri
   const std::size_t start = json.at();
   if (!json.Expect('{', where, "is not an object")) return false;
   std::array<bool, N> seen{};
+  std::size_t next = 0;
   if (!json.Take('}')) {
     do {
       const std::size_t key_at = json.Here();
-      const std::optional<std::string> key = json.String(where);
-      if (!key || !json.Expect(':', where, "expected ':' after a member's name")) return false;
-      std::size_t k = 0;
-      while (k < N && keys[k] != *key) ++k;
-      if (k == N) return json.Fail(where, "has a member \"" + *key + "\", which a comparison has not", key_at);
-      if (seen[k]) return json.Fail(where, "has two members \"" + *key + "\"", key_at);
+      // carcolor-diff writes the members in this order: the next one first.
+      std::size_t k = next;
+      if (k >= N || !json.TakeKey(keys[k])) {
+        std::string decoded;
+        const std::optional<std::string_view> key = json.String(where, decoded);
+        if (!key) return false;
+        k = 0;
+        while (k < N && keys[k] != *key) ++k;
+        if (k == N)
+          return json.Fail(where, "has a member \"" + std::string(*key) + "\", which a comparison has not", key_at);
+      }
+      if (!json.Expect(':', where, "expected ':' after a member's name")) return false;
+      next = k + 1;
+      if (seen[k]) return json.Fail(where, "has two members \"" + std::string(keys[k]) + "\"", key_at);
       seen[k] = true;
       if (!member(k, Where{&where, keys[k]})) return false;
     } while (json.Take(','));
@@ -311,7 +351,8 @@ bool ReadArray(JsonCursor& json, const Where& where, Element&& element) {
 // A string of `digits` hexadecimal digits.
 std::optional<std::uint32_t> ReadHex(JsonCursor& json, const Where& where, std::size_t digits) {
   const std::size_t start = json.at();
-  const std::optional<std::string> text = json.String(where);
+  std::string decoded;
+  const std::optional<std::string_view> text = json.String(where, decoded);
   if (!text) return std::nullopt;
   std::uint32_t value = 0;
   bool valid = text->size() == digits;
@@ -321,7 +362,9 @@ std::optional<std::uint32_t> ReadHex(JsonCursor& json, const Where& where, std::
     value = value << 4 | static_cast<std::uint32_t>(digit & 0xF);
   }
   if (!valid) {
-    json.Fail(where, "\"" + *text + "\" is not " + std::to_string(digits) + " upper-case hexadecimal digits", start);
+    json.Fail(where,
+              "\"" + std::string(*text) + "\" is not " + std::to_string(digits) + " upper-case hexadecimal digits",
+              start);
     return std::nullopt;
   }
   return value;
@@ -331,8 +374,12 @@ std::optional<std::uint32_t> ReadHex(JsonCursor& json, const Where& where, std::
 // decode names, in the bytes the files hold.
 std::optional<std::string> ReadName(JsonCursor& json, const Where& where) {
   const std::size_t start = json.at();
-  const std::optional<std::string> text = json.String(where);
+  std::string decoded;
+  const std::optional<std::string_view> text = json.String(where, decoded);
   if (!text) return std::nullopt;
+  // Nearly every name is ASCII, which Windows-1252 keeps as it is.
+  if (std::all_of(text->begin(), text->end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(*text);
   std::string bytes;
   bool valid = true;
   DecodeUtf8(*text, [&](char32_t code) {
@@ -449,31 +496,32 @@ bool ReadCarValue(JsonCursor& json, const Where& where, std::optional<CarValue>&
 
 bool ReadColourEdit(JsonCursor& json, const Where& where, ColourEdit& edit) {
   const std::size_t start = json.at();
-  const bool read =
-      ReadObject(json, where, std::array<std::string_view, 4>{"index", "change", "old", "new"},
-                 [&](std::size_t k, const Where& inner) {
-                   const std::size_t value_at = json.Here();
-                   switch (k) {
-                     case 0: {
-                       const auto index = json.Integer(inner);
-                       if (index) edit.index = *index;
-                       return index.has_value();
-                     }
-                     case 1: {
-                       const auto word = json.String(inner);
-                       if (!word) return false;
-                       for (const auto kind :
-                            {ColourChange::Kind::Changed, ColourChange::Kind::Added, ColourChange::Kind::Removed})
-                         if (*word == ChangeName(kind)) {
-                           edit.kind = kind;
-                           return true;
-                         }
-                       return json.Fail(inner, "\"" + *word + "\" is not changed, added or removed", value_at);
-                     }
-                     case 2: return ReadColour(json, inner, edit.index, edit.old_colour);
-                     default: return ReadColour(json, inner, edit.index, edit.new_colour);
-                   }
-                 });
+  const bool read = ReadObject(
+      json, where, std::array<std::string_view, 4>{"index", "change", "old", "new"},
+      [&](std::size_t k, const Where& inner) {
+        const std::size_t value_at = json.Here();
+        switch (k) {
+          case 0: {
+            const auto index = json.Integer(inner);
+            if (index) edit.index = *index;
+            return index.has_value();
+          }
+          case 1: {
+            std::string decoded;
+            const auto word = json.String(inner, decoded);
+            if (!word) return false;
+            for (const auto kind :
+                 {ColourChange::Kind::Changed, ColourChange::Kind::Added, ColourChange::Kind::Removed})
+              if (*word == ChangeName(kind)) {
+                edit.kind = kind;
+                return true;
+              }
+            return json.Fail(inner, "\"" + std::string(*word) + "\" is not changed, added or removed", value_at);
+          }
+          case 2: return ReadColour(json, inner, edit.index, edit.old_colour);
+          default: return ReadColour(json, inner, edit.index, edit.new_colour);
+        }
+      });
   if (!read) return false;
   const bool has_old = edit.old_colour.has_value(), has_new = edit.new_colour.has_value();
   const bool fits = edit.kind == ColourChange::Kind::Changed ? has_old && has_new
@@ -537,10 +585,12 @@ bool ReadCarEdit(JsonCursor& json, const Where& where, CarEdit& car) {
         return id.has_value();
       }
       case 1: {
-        const auto word = json.String(inner);
+        std::string decoded;
+        const auto word = json.String(inner, decoded);
         if (!word) return false;
         const auto kind = CarKindOf(*word);
-        if (!kind) return json.Fail(inner, "\"" + *word + "\" is not added, removed, changed or moved", value_at);
+        if (!kind)
+          return json.Fail(inner, "\"" + std::string(*word) + "\" is not added, removed, changed or moved", value_at);
         car.kind = *kind;
         return true;
       }

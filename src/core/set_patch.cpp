@@ -87,19 +87,22 @@ std::string PlaceText(const CarPlace& place) {
 
 class Target {
  public:
-  explicit Target(const CarSet& set) : set_(set), walk_(set) {}
+  explicit Target(const CarSet& set) : set_(set), walk_(set), names_(walk_) {}
+  Target(const Target&) = delete;  // its name check looks at its walk
+  Target& operator=(const Target&) = delete;
 
   // Reads and checks every car; what stops it, if anything.
   std::optional<Inconsistency> Read() {
     const auto count = walk_.CarCount();
     if (const auto* inconsistency = std::get_if<Inconsistency>(&count)) return *inconsistency;
     count_ = std::max<std::int64_t>(std::get<std::int64_t>(count), 0);
-    NameCheck names(walk_);
     for (std::int64_t index = 0; index < count_; ++index) {
       const auto read = walk_.ReadCar(index, count_);
       if (const auto* inconsistency = std::get_if<Inconsistency>(&read)) return *inconsistency;
-      if (auto inconsistency = names.Check(std::get<Car>(read), index, count_)) return *inconsistency;
-      identifiers_.push_back(std::get<Car>(read).identifier());
+      const Car& car = std::get<Car>(read);
+      if (auto inconsistency = names_.Check(car, index, count_)) return *inconsistency;
+      identifiers_.push_back(car.identifier());
+      tails_.push_back((car.marked ? 1 : 0) + static_cast<std::int64_t>(car.name.size()));
     }
     by_key_.resize(identifiers_.size());
     std::iota(by_key_.begin(), by_key_.end(), 0);
@@ -116,6 +119,8 @@ class Target {
 
   const CarSet& set() const { return set_; }
   const CarWalk& walk() const { return walk_; }
+  // True when a car of the target carries colour name `index`.
+  bool NameUsed(std::uint16_t index) const { return names_.Found(index); }
   std::int64_t count() const { return count_; }
   std::uint32_t identifier(std::int64_t index) const { return identifiers_[static_cast<std::size_t>(index)]; }
   std::int64_t occurrence(std::int64_t index) const { return occurrences_[static_cast<std::size_t>(index)]; }
@@ -155,11 +160,9 @@ class Target {
   // The bytes of car `index`'s colour block that its reading takes: from its
   // offset to its name's end, the zero after it when the file holds it.
   std::pair<std::int64_t, std::int64_t> Footprint(std::int64_t index) const {
-    const Car read = car(index);
     const std::int64_t start = block(index);
     const std::int64_t n = ListLength(index) / 2;
-    const std::int64_t name_end =
-        start + 3 * n + 1 + (read.marked ? 1 : 0) + static_cast<std::int64_t>(read.name.size());
+    const std::int64_t name_end = start + 3 * n + 1 + tails_[static_cast<std::size_t>(index)];
     return {start, std::min<std::int64_t>(name_end + 1, set_.carinfo.file_size())};
   }
 
@@ -171,8 +174,10 @@ class Target {
  private:
   CarSet set_;
   CarWalk walk_;
+  NameCheck names_;
   std::int64_t count_ = 0;
   std::vector<std::uint32_t> identifiers_;
+  std::vector<std::int64_t> tails_;  // of each car: its marker and its name, in bytes
   std::vector<std::int64_t> occurrences_;
   std::vector<std::int64_t> by_key_;  // the cars by identifier, each identifier's in their order
 };
@@ -313,14 +318,12 @@ struct Planned {
   std::int64_t reuse = -1;  // for a car added: a target's car removed whose block reads as it is to
 };
 
-// A colour of the new set as it is to read: the name index it is written
-// with, and the name's text where a change gives it (the target's own
-// colours' names are looked up only where that is needed).
+// A colour of the new set as it is to be written: its byte, its word and
+// the index of its name.
 struct Intended {
   std::uint8_t byte;
   std::uint16_t word;
   std::uint16_t index;
-  std::optional<std::string_view> name;
 };
 
 // Where each colour name a change brings is in the new colortext: an entry
@@ -391,6 +394,12 @@ class NameTable {
   }
 
   std::uint16_t IndexOf(const std::string& name) const { return static_cast<std::uint16_t>(needed_.at(name)); }
+  // True when `check(name, index)` holds for every name the changes bring.
+  template <class Check>
+  bool All(Check&& check) const {
+    return std::all_of(needed_.begin(), needed_.end(),
+                       [&](const auto& entry) { return check(entry.first, static_cast<std::uint16_t>(entry.second)); });
+  }
   std::int64_t size() const { return size_; }
 
   // The new colortext: the target's, then the names added.
@@ -413,49 +422,59 @@ class NameTable {
 
 // The colours car `planned` is to have, each handed to `visit(j, colour)`.
 template <class Visit>
-void ForEachIntended(const Target& target, const NameTable& names, const Planned& planned, Visit&& visit) {
+void ForEachIntended(const Target& target, const NameTable& names, const Planned& planned, const Car* car,
+                     Visit&& visit) {
   const CarEdit* change = planned.change;
-  if (planned.target < 0) {
+  if (car == nullptr) {
     for (const ColourEdit& colour : change->colours)
-      visit(colour.index, Intended{colour.new_colour->byte, colour.new_colour->word,
-                                   names.IndexOf(colour.new_colour->name), colour.new_colour->name});
+      visit(colour.index,
+            Intended{colour.new_colour->byte, colour.new_colour->word, names.IndexOf(colour.new_colour->name)});
     return;
   }
-  const Car car = target.car(planned.target);
   const ColourCounts counts = change ? CountsOf(*change) : ColourCounts{};
-  const std::int64_t kept = car.colour_count() - static_cast<std::int64_t>(counts.removed.size());
+  const std::int64_t kept = car->colour_count() - static_cast<std::int64_t>(counts.removed.size());
   std::size_t next_change = 0;
   ColourRun run;
   for (std::int64_t first = 0; first < kept; first += static_cast<std::int64_t>(ColourRun::kMost)) {
-    target.walk().ReadColourRun(car, first, run);
+    target.walk().ReadColourRun(*car, first, run);
     for (std::size_t k = 0; k < run.count && first + static_cast<std::int64_t>(k) < kept; ++k) {
       const std::int64_t j = first + static_cast<std::int64_t>(k);
       if (next_change < counts.changed.size() && counts.changed[next_change]->index == j) {
         const ColourValue& now = *counts.changed[next_change++]->new_colour;
         // A name it holds already keeps its index.
         const bool same_name = now.name == target.walk().ColourName(run.names[k]);
-        visit(j, Intended{now.byte, now.word, same_name ? run.names[k] : names.IndexOf(now.name), now.name});
+        visit(j, Intended{now.byte, now.word, same_name ? run.names[k] : names.IndexOf(now.name)});
         continue;
       }
-      visit(j, Intended{run.bytes[k], run.words[k], run.names[k], std::nullopt});
+      visit(j, Intended{run.bytes[k], run.words[k], run.names[k]});
     }
   }
   for (const ColourEdit* colour : counts.added)
-    visit(colour->index, Intended{colour->new_colour->byte, colour->new_colour->word,
-                                  names.IndexOf(colour->new_colour->name), colour->new_colour->name});
+    visit(colour->index,
+          Intended{colour->new_colour->byte, colour->new_colour->word, names.IndexOf(colour->new_colour->name)});
 }
 
-CarValue IntendedHead(const Target& target, const Planned& planned) {
-  if (planned.target < 0) return *planned.change->new_car;
-  const Car car = target.car(planned.target);
-  if (planned.change && planned.change->head_changed()) return *planned.change->new_car;
-  return {car.identifier(), car.marked, std::string(car.name)};
+// The target's car that a car of the new set is, read once by whoever asks
+// the functions here about it; none for a car added.
+std::optional<Car> TargetCar(const Target& target, const Planned& planned) {
+  return planned.target >= 0 ? std::optional(target.car(planned.target)) : std::nullopt;
 }
 
-std::int64_t IntendedCount(const Target& target, const Planned& planned) {
-  if (planned.target < 0) return static_cast<std::int64_t>(planned.change->colours.size());
+// The marker and the name a car of the new set is to have.
+struct Tail {
+  bool marked;
+  std::string_view name;
+};
+Tail IntendedTail(const Planned& planned, const Car* car) {
+  if (car == nullptr || (planned.change && planned.change->head_changed()))
+    return {planned.change->new_car->marked, planned.change->new_car->name};
+  return {car->marked, car->name};
+}
+
+std::int64_t IntendedCount(const Planned& planned, const Car* car) {
+  if (car == nullptr) return static_cast<std::int64_t>(planned.change->colours.size());
   const ColourCounts counts = planned.change ? CountsOf(*planned.change) : ColourCounts{};
-  return target.car(planned.target).colour_count() - static_cast<std::int64_t>(counts.removed.size()) +
+  return car->colour_count() - static_cast<std::int64_t>(counts.removed.size()) +
          static_cast<std::int64_t>(counts.added.size());
 }
 
@@ -472,8 +491,8 @@ struct CarLayout {
 // written: every offset decided and checked, then the bytes in one pass.
 class Layout {
  public:
-  Layout(const Target& target, const NameTable& names, const std::vector<Planned>& cars)
-      : target_(target), names_(names), cars_(cars), layouts_(cars.size()) {
+  Layout(const Target& target, const NameTable& names, const std::vector<Planned>& cars, ImageAllocator allocator)
+      : target_(target), names_(names), cars_(cars), allocator_(allocator), layouts_(cars.size()) {
     for (std::size_t i = 0; i < cars_.size(); ++i) {
       const Planned& car = cars_[i];
       // An odd-length list's last colour takes bytes of the next list and of
@@ -488,21 +507,26 @@ class Layout {
   // Car `car` written anew, its list and its block.
   void MakeFresh(std::size_t car) { fresh_.insert(car); }
 
-  // The three files, or what does not fit in them.
-  std::variant<std::vector<Image>, std::string> Write() {
+  // The three files; or what does not fit in them, or the memory for them
+  // that could not be had.
+  std::variant<std::vector<Image>, Outcome> Write() {
     if (static_cast<std::int64_t>(cars_.size()) > kMostCars)
-      return "the colordata file would need room for " + std::to_string(cars_.size()) + " cars, more than the " +
-             std::to_string(kMostCars) + " its first offset can count";
+      return DoesNotFitFailure("the colordata file would need room for " + std::to_string(cars_.size()) +
+                               " cars, more than the " + std::to_string(kMostCars) + " its first offset can count");
     std::string why;
-    if (!DecideBlocks(why)) return why;
+    if (!DecideBlocks(why)) return DoesNotFitFailure(why);
     std::vector<Image> files;
-    files.push_back(Zeroed(names_.size(), target_.set().colortext.file_size()));
-    ByteWriter colortext(files.back().file_bytes());
-    names_.Write(target_, colortext);
-    std::optional<Image> colordata = WriteColorData(why);
-    if (!colordata) return why;
-    files.push_back(std::move(*colordata));
-    files.push_back(WriteCarInfo());
+    std::optional<Image> colortext = Zeroed(names_.size(), target_.set().colortext.file_size());
+    if (!colortext) return FileFailure(Failure::Allocation, {});
+    ByteWriter writer(colortext->file_bytes());
+    names_.Write(target_, writer);
+    files.push_back(std::move(*colortext));
+    auto colordata = WriteColorData();
+    if (auto* failed = std::get_if<Outcome>(&colordata)) return std::move(*failed);
+    files.push_back(std::move(std::get<Image>(colordata)));
+    std::optional<Image> carinfo = WriteCarInfo();
+    if (!carinfo) return FileFailure(Failure::Allocation, {});
+    files.push_back(std::move(*carinfo));
     return files;
   }
 
@@ -510,10 +534,11 @@ class Layout {
 
  private:
   // An image of `size` bytes, those from `from` on zeros: the caller writes
-  // the rest.
-  static Image Zeroed(std::int64_t size, std::int64_t from = 0) {
-    Image image = *Image::Allocate(static_cast<std::int32_t>(size));
-    const auto bytes = image.file_bytes();
+  // the rest. None when there is no memory for it.
+  std::optional<Image> Zeroed(std::int64_t size, std::int64_t from = 0) const {
+    std::optional<Image> image = Image::Allocate(static_cast<std::int32_t>(size), allocator_);
+    if (!image) return image;
+    const auto bytes = image->file_bytes();
     std::fill(bytes.begin() + std::min<std::int64_t>(from, size), bytes.end(), std::uint8_t{0});
     return image;
   }
@@ -547,7 +572,8 @@ class Layout {
       const auto [start, end] = target_.Footprint(owner);
       spans.emplace_back(start, end, static_cast<std::int64_t>(i));
     }
-    std::sort(spans.begin(), spans.end());
+    // Blocks mostly come in the cars' order already.
+    if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
     std::vector<bool> shared(cars_.size(), false);
     std::int64_t reach = 0, reacher = -1;
     for (const auto& [start, end, car] : spans) {
@@ -576,7 +602,8 @@ class Layout {
       if (car.target >= 0 && fresh_.count(i) == 0) {
         layout.block = target_.block(car.target);
         if (!BlockChanges(car)) continue;
-        const CarValue head = IntendedHead(target_, car);
+        const auto target_car = TargetCar(target_, car);
+        const Tail head = IntendedTail(car, &*target_car);
         const auto [start, footprint_end] = target_.Footprint(car.target);
         const std::int64_t n = target_.ListLength(car.target) / 2;
         const std::int64_t tail = (head.marked ? 1 : 0) + static_cast<std::int64_t>(head.name.size()) + 1;
@@ -602,22 +629,25 @@ class Layout {
               ", past the 65535 its offsets reach";
         return false;
       }
-      const CarValue head = IntendedHead(target_, car);
-      end += 3 * IntendedCount(target_, car) + 2 + (head.marked ? 1 : 0) + static_cast<std::int64_t>(head.name.size());
+      const auto target_car = TargetCar(target_, car);
+      const Car* read = target_car ? &*target_car : nullptr;
+      const Tail head = IntendedTail(car, read);
+      end += 3 * IntendedCount(car, read) + 2 + (head.marked ? 1 : 0) + static_cast<std::int64_t>(head.name.size());
     }
     carinfo_size_ = end;
     return true;
   }
 
-  std::optional<Image> WriteColorData(std::string& why) {
+  std::variant<Image, Outcome> WriteColorData() {
     const CarSet& set = target_.set();
     const ByteReader colordata = set.colordata.reader();
     const auto cars = static_cast<std::int64_t>(cars_.size());
     // No cars before and none after: the target's bytes as they are.
     if (cars == 0 && target_.count() == 0) {
-      Image image = Zeroed(set.colordata.file_size(), set.colordata.file_size());
-      ByteWriter(image.file_bytes()).Chars(0, *colordata.Chars(0, set.colordata.file_size()));
-      return image;
+      std::optional<Image> image = Zeroed(set.colordata.file_size(), set.colordata.file_size());
+      if (!image) return FileFailure(Failure::Allocation, {});
+      ByteWriter(image->file_bytes()).Chars(0, *colordata.Chars(0, set.colordata.file_size()));
+      return std::move(*image);
     }
     // The byte the target keeps between its table and its first list.
     const std::int64_t gap =
@@ -625,18 +655,22 @@ class Layout {
     std::vector<std::int64_t> starts(cars_.size());
     std::int64_t at = kCarListStart + 2 * cars + gap;
     for (std::size_t i = 0; i < cars_.size(); ++i) {
-      if (at > kLargestListStart) {
-        why = "the colordata file would start a car's colour list at offset " + std::to_string(at) +
-              ", past the 32767 its offsets reach";
-        return std::nullopt;
-      }
+      if (at > kLargestListStart)
+        return DoesNotFitFailure("the colordata file would start a car's colour list at offset " + std::to_string(at) +
+                                 ", past the 32767 its offsets reach");
       starts[i] = at;
-      at += FreshList(i) ? 2 * IntendedCount(target_, cars_[i]) : target_.ListLength(cars_[i].target);
+      if (FreshList(i)) {
+        const auto target_car = TargetCar(target_, cars_[i]);
+        at += 2 * IntendedCount(cars_[i], target_car ? &*target_car : nullptr);
+      } else {
+        at += target_.ListLength(cars_[i].target);
+      }
     }
     // No cars: a first entry of 8, which counts none.
     if (cars == 0) at = kCarListStart + 2;
-    Image image = Zeroed(at);
-    ByteWriter out(image.file_bytes());
+    std::optional<Image> image = Zeroed(at);
+    if (!image) return FileFailure(Failure::Allocation, {});
+    ByteWriter out(image->file_bytes());
     out.Chars(0, *colordata.Chars(0, kCarListStart));
     if (cars == 0) out.U16le(kCarListStart, static_cast<std::uint16_t>(kCarListStart));
     if (gap > 0 && cars > 0)
@@ -645,7 +679,8 @@ class Layout {
       const Planned& car = cars_[i];
       out.U16le(kCarListStart + 2 * static_cast<std::int64_t>(i), static_cast<std::uint16_t>(starts[i]));
       if (FreshList(i)) {
-        ForEachIntended(target_, names_, car,
+        const auto target_car = TargetCar(target_, car);
+        ForEachIntended(target_, names_, car, target_car ? &*target_car : nullptr,
                         [&](std::int64_t j, const Intended& colour) { out.U16le(starts[i] + 2 * j, colour.index); });
         continue;
       }
@@ -657,14 +692,15 @@ class Layout {
         if (colour.old_colour->name != colour.new_colour->name)
           out.U16le(starts[i] + 2 * colour.index, names_.IndexOf(colour.new_colour->name));
     }
-    return image;
+    return std::move(*image);
   }
 
-  Image WriteCarInfo() {
+  std::optional<Image> WriteCarInfo() {
     const CarSet& set = target_.set();
     const ByteReader carinfo = set.carinfo.reader();
-    Image image = Zeroed(carinfo_size_, set.carinfo.file_size());
-    ByteWriter out(image.file_bytes());
+    std::optional<Image> image = Zeroed(carinfo_size_, set.carinfo.file_size());
+    if (!image) return image;
+    ByteWriter out(image->file_bytes());
     out.Chars(0, *carinfo.Chars(0, set.carinfo.file_size()));
     for (std::size_t i = 0; i < cars_.size(); ++i) {
       const Planned& car = cars_[i];
@@ -677,11 +713,13 @@ class Layout {
       out.U16le(record + 2, static_cast<std::uint16_t>(identifier >> 16));
       out.U16le(record + 4, static_cast<std::uint16_t>(layout.block));
       if (!layout.write_block) continue;
-      const CarValue head = IntendedHead(target_, car);
+      const auto target_car = TargetCar(target_, car);
+      const Car* read = target_car ? &*target_car : nullptr;
+      const Tail head = IntendedTail(car, read);
       const std::int64_t block = layout.block;
       if (layout.fresh) {
-        const std::int64_t n = IntendedCount(target_, car);
-        ForEachIntended(target_, names_, car, [&](std::int64_t j, const Intended& colour) {
+        const std::int64_t n = IntendedCount(car, read);
+        ForEachIntended(target_, names_, car, read, [&](std::int64_t j, const Intended& colour) {
           out.U16le(block + 2 * j, colour.word);
           out.U8(block + 2 * n + j, colour.byte);
         });
@@ -705,7 +743,7 @@ class Layout {
     return image;
   }
 
-  static void WriteTail(ByteWriter& out, std::int64_t at, const CarValue& head) {
+  static void WriteTail(ByteWriter& out, std::int64_t at, const Tail& head) {
     if (head.marked) out.U8(at++, kMarker);
     out.Chars(at, head.name);
     out.U8(at + static_cast<std::int64_t>(head.name.size()), 0);
@@ -714,55 +752,100 @@ class Layout {
   const Target& target_;
   const NameTable& names_;
   const std::vector<Planned>& cars_;
+  ImageAllocator allocator_;
   std::vector<CarLayout> layouts_;
   std::set<std::size_t> fresh_;
   std::int64_t carinfo_size_ = 0;
   bool terminated_ = false;
 };
 
-// Whether the new set reads as it is to: every car the identifier, marker,
-// name and colours it is to have. The cars that do not, from 0; none at all
-// when it does not even count its cars as it is to.
+// Whether `car` of the new set holds, run for run, the colours of the
+// target's car `was` (none for a car added) with the change's colours over
+// them and its added ones after, each name at the index the new set gives
+// it: the target's entries keep theirs, and the names added are where they
+// were put.
+bool ColoursAsIntended(const Target& target, const NameTable& names, const CarWalk& walk, const Planned& planned,
+                       const Car& car, const Car* was) {
+  const ColourCounts counts = planned.change ? CountsOf(*planned.change) : ColourCounts{};
+  const std::int64_t kept = was != nullptr ? was->colour_count() - static_cast<std::int64_t>(counts.removed.size()) : 0;
+  std::size_t next_change = 0;
+  ColourRun run, intended;
+  for (std::int64_t first = 0; first < kept; first += static_cast<std::int64_t>(ColourRun::kMost)) {
+    walk.ReadColourRun(car, first, run);
+    target.walk().ReadColourRun(*was, first, intended);
+    const auto n =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(intended.count), kept - first));
+    for (; next_change < counts.changed.size() &&
+           counts.changed[next_change]->index < first + static_cast<std::int64_t>(n);
+         ++next_change) {
+      const ColourValue& now = *counts.changed[next_change]->new_colour;
+      const auto k = static_cast<std::size_t>(counts.changed[next_change]->index - first);
+      if (now.name != target.walk().ColourName(intended.names[k])) intended.names[k] = names.IndexOf(now.name);
+      intended.bytes[k] = now.byte;
+      intended.words[k] = now.word;
+    }
+    const auto end = static_cast<std::ptrdiff_t>(n);
+    if (run.count < n || !std::equal(run.bytes.begin(), run.bytes.begin() + end, intended.bytes.begin()) ||
+        !std::equal(run.words.begin(), run.words.begin() + end, intended.words.begin()) ||
+        !std::equal(run.names.begin(), run.names.begin() + end, intended.names.begin()))
+      return false;
+  }
+  std::int64_t loaded = -1;
+  for (const ColourEdit* colour : counts.added) {
+    if (loaded < 0 || colour->index >= loaded + static_cast<std::int64_t>(run.count)) {
+      walk.ReadColourRun(car, colour->index, run);
+      loaded = colour->index;
+    }
+    const auto k = static_cast<std::size_t>(colour->index - loaded);
+    const ColourValue& now = *colour->new_colour;
+    if (k >= run.count || run.bytes[k] != now.byte || run.words[k] != now.word ||
+        run.names[k] != names.IndexOf(now.name))
+      return false;
+  }
+  return true;
+}
+
+// Whether the new set reads as it is to: every colour name its cars carry
+// the text it is to have, every car the identifier, marker, name and colours
+// it is to have. The cars that do not, from 0; none at all when it does not
+// even count its cars, or name its colours, as it is to.
 std::optional<std::vector<std::size_t>> Misread(const Target& target, const NameTable& names,
                                                 const std::vector<Planned>& cars, const std::vector<Image>& files) {
   const CarSet set{files[0].view(), files[1].view(), files[2].view()};
   const CarWalk walk(set);
-  NameCheck checked(walk);
   std::vector<std::size_t> misread;
   const auto count = walk.CarCount();
   const auto cars_count = static_cast<std::int64_t>(cars.size());
   if (!std::holds_alternative<std::int64_t>(count) ||
       std::max<std::int64_t>(std::get<std::int64_t>(count), 0) != cars_count)
     return std::nullopt;
+  // The cars carry the target's indices and those the names were given, as
+  // the colours are checked below: each of those read once here.
+  const auto reads_as = [&](std::uint16_t index, std::string_view text) {
+    const auto name = walk.LookUpName(index);
+    const auto* found = std::get_if<std::string_view>(&name);
+    return found != nullptr && *found == text;
+  };
+  for (std::size_t index = 0; index < std::size_t{1} << 16; ++index) {
+    const auto k = static_cast<std::uint16_t>(index);
+    if (target.NameUsed(k) && !reads_as(k, target.walk().ColourName(k))) return std::nullopt;
+  }
+  if (!names.All([&](const std::string& name, std::uint16_t index) { return reads_as(index, name); }))
+    return std::nullopt;
   for (std::int64_t i = 0; i < cars_count; ++i) {
     const auto read = walk.ReadCar(i, cars_count);
     const Planned& planned = cars[static_cast<std::size_t>(i)];
     const auto* car = std::get_if<Car>(&read);
-    bool same = car != nullptr && !checked.Check(*car, i, cars_count);
+    const auto target_car = TargetCar(target, planned);
+    const Car* was = target_car ? &*target_car : nullptr;
+    bool same = car != nullptr;
     if (same) {
-      const CarValue head = IntendedHead(target, planned);
-      const std::uint32_t identifier =
-          planned.target >= 0 ? target.identifier(planned.target) : planned.change->identifier;
+      const Tail head = IntendedTail(planned, was);
+      const std::uint32_t identifier = was != nullptr ? target.identifier(planned.target) : planned.change->identifier;
       same = car->identifier() == identifier && car->marked == head.marked && car->name == head.name &&
-             car->colour_count() == IntendedCount(target, planned);
+             car->colour_count() == IntendedCount(planned, was);
     }
-    if (same) {
-      ColourRun run;
-      std::int64_t loaded = -1;
-      ForEachIntended(target, names, planned, [&](std::int64_t j, const Intended& colour) {
-        if (!same) return;
-        if (loaded < 0 || j >= loaded + static_cast<std::int64_t>(ColourRun::kMost) || j < loaded) {
-          walk.ReadColourRun(*car, j, run);
-          loaded = j;
-        }
-        const auto k = static_cast<std::size_t>(j - loaded);
-        // The target's entries keep their texts in the new colortext, and
-        // the names added are where they were put: one index, one text.
-        same = run.bytes[k] == colour.byte && run.words[k] == colour.word &&
-               (run.names[k] == colour.index ||
-                walk.ColourName(run.names[k]) == (colour.name ? *colour.name : target.walk().ColourName(colour.index)));
-      });
-    }
+    if (same) same = ColoursAsIntended(target, names, walk, planned, *car, was);
     if (!same) misread.push_back(static_cast<std::size_t>(i));
   }
   return misread;
@@ -830,7 +913,8 @@ class Order {
 
 }  // namespace
 
-std::variant<PatchedSet, Outcome> PatchSet(const CarSet& target_set, const Comparison& comparison) {
+std::variant<PatchedSet, Outcome> PatchSet(const CarSet& target_set, const Comparison& comparison,
+                                           ImageAllocator allocator) {
   Target target(target_set);
   if (auto inconsistency = target.Read()) return SetFailure(*inconsistency);
 
@@ -950,13 +1034,13 @@ std::variant<PatchedSet, Outcome> PatchSet(const CarSet& target_set, const Compa
   }
   std::string why;
   if (!names.Place(target, why)) return DoesNotFitFailure(why);
-  Layout layout(target, names, cars);
+  Layout layout(target, names, cars, allocator);
   for (std::size_t attempt = 0; attempt <= cars.size(); ++attempt) {
     auto written = layout.Write();
-    if (const auto* does_not_fit = std::get_if<std::string>(&written)) return DoesNotFitFailure(*does_not_fit);
+    if (auto* failed = std::get_if<Outcome>(&written)) return std::move(*failed);
     std::vector<Image>& files = std::get<std::vector<Image>>(written);
     const auto misread = Misread(target, names, cars, files);
-    if (!misread) return DoesNotFitFailure("its cars cannot be counted as they are to be");
+    if (!misread) return DoesNotFitFailure("its cars or its colour names cannot be laid out as they are to be");
     if (misread->empty()) {
       patched.files = std::move(files);
       return patched;

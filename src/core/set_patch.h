@@ -42,10 +42,12 @@ struct PatchedSet {
   std::vector<ChangeOutcome> outcomes;  // one per change, in the comparison's order
 };
 
-// Carries `comparison` onto `target`: the new set and what became of each
-// change; or why no set can be made: `target` is inconsistent, or the set
-// would not fit the files' offsets.
-std::variant<PatchedSet, Outcome> PatchSet(const CarSet& target, const Comparison& comparison);
+// Carries `comparison` onto `target`: the new set, its files' images made
+// by `allocator`, and what became of each change; or why no set can be
+// made: `target` is inconsistent, the set would not fit the files' offsets,
+// or there is no memory for it.
+std::variant<PatchedSet, Outcome> PatchSet(const CarSet& target, const Comparison& comparison,
+                                           ImageAllocator allocator = HeapBlock);
 
 // A line for a person of what became of a change: "0002 0010 Coupe: colour 2
 // is Red (R:248 G:000 B:000) here, the change expects Blue (R:000 G:000

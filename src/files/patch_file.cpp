@@ -22,15 +22,20 @@ std::string FolderOf(const std::string& path) {
 // name is removed, and a folder made for them with it.
 class StagedFiles {
  public:
-  explicit StagedFiles(NameStyle style) : style_(style) {}
+  // Room for every file is kept from the start: once the folder is made,
+  // nothing that could run out of memory stands between a file made and its
+  // being known here to remove.
+  StagedFiles(NameStyle style, std::size_t files) : style_(style) { staged_.reserve(files); }
   StagedFiles(const StagedFiles&) = delete;
   StagedFiles& operator=(const StagedFiles&) = delete;
   ~StagedFiles() {
+    // Removing needs no memory on POSIX; where it does and there is none,
+    // the rest is still tried.
     for (Staged& file : staged_) {
       file.file.Close();
-      if (!file.named) platform::RemoveFile(file.temporary);
+      if (!file.named) NoThrow([&] { platform::RemoveFile(file.temporary); });
     }
-    if (made_folder_ && !committed_) platform::RemoveFolder(*made_folder_);
+    if (made_folder_ && !committed_) NoThrow([&] { platform::RemoveFolder(*made_folder_); });
   }
 
   // Makes `folder` if it is missing; its parent must be there.
@@ -41,26 +46,26 @@ class StagedFiles {
       case platform::PathKind::Other: return FileFailure(Failure::Create, style_(folder), "it is a file, not a folder");
       case platform::PathKind::Missing: break;
     }
+    std::string made = folder;
     if (!platform::MakeFolder(folder))
       return FileFailure(Failure::Create, style_(folder), platform::LastFailureReason());
-    made_folder_ = folder;
+    made_folder_ = std::move(made);
     return {};
   }
 
   // Writes `bytes` under a temporary name beside `path`.
   Outcome Stage(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::string_view name = platform::FileNameOf(path);
-    const std::string folder = path.substr(0, path.size() - name.size());  // empty for the current folder
-    std::random_device random;
-    platform::File file(-1);
-    std::string temporary;
-    for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
-      temporary = folder + "." + std::string(name) + "." + std::to_string(random() % 1'000'000'000) + ".part";
-      file = platform::File(platform::CreateNew(temporary));
+    Staged file{"", path, FolderOf(path), platform::File(-1), false};
+    const std::string_view folder(path.data(), path.size() - name.size());  // empty for the current folder
+    for (int attempt = 0; attempt < 100 && !file.file.IsOpen(); ++attempt) {
+      file.temporary =
+          std::string(folder) + "." + std::string(name) + "." + std::to_string(random_() % 1'000'000'000) + ".part";
+      file.file = platform::File(platform::CreateNew(file.temporary));
     }
-    if (!file.IsOpen()) return FileFailure(Failure::Create, style_(path), platform::LastFailureReason());
-    const std::int64_t written = platform::Write(file.Handle(), std::as_bytes(bytes));
-    staged_.push_back({temporary, path, std::move(file), false});
+    if (!file.file.IsOpen()) return FileFailure(Failure::Create, style_(path), platform::LastFailureReason());
+    staged_.push_back(std::move(file));  // in the room kept: no allocation
+    const std::int64_t written = platform::Write(staged_.back().file.Handle(), std::as_bytes(bytes));
     if (written < 0 || static_cast<std::size_t>(written) != bytes.size())
       return FileFailure(Failure::Write, style_(path), platform::LastFailureReason());
     return {};
@@ -68,8 +73,9 @@ class StagedFiles {
 
   // Syncs every file and closes it, then gives each its name. The files are
   // all written before the first is synced, so that the system writes them
-  // to the disk together.
+  // to the disk together. Once the first has its name nothing allocates.
   Outcome Commit() {
+    for (Staged& file : staged_) platform::StartSync(file.file.Handle());
     for (Staged& file : staged_)
       if (!platform::Sync(file.file.Handle()) || !file.file.Close())
         return FileFailure(Failure::Write, style_(file.path), platform::LastFailureReason());
@@ -79,17 +85,30 @@ class StagedFiles {
       file.named = true;
     }
     committed_ = true;
-    for (const Staged& file : staged_) platform::SyncFolder(FolderOf(file.path));
+    for (std::size_t k = 0; k < staged_.size(); ++k) {
+      bool synced_before = false;
+      for (std::size_t other = 0; other < k; ++other) synced_before |= staged_[other].folder == staged_[k].folder;
+      if (!synced_before) platform::SyncFolder(staged_[k].folder);
+    }
     return {};
   }
 
  private:
   struct Staged {
-    std::string temporary, path;
+    std::string temporary, path, folder;
     platform::File file;
     bool named;
   };
+  template <class Call>
+  static void NoThrow(Call&& call) noexcept {
+    try {
+      call();
+    } catch (...) {
+    }
+  }
+
   NameStyle style_;
+  std::random_device random_;
   std::vector<Staged> staged_;
   std::optional<std::string> made_folder_;
   bool committed_ = false;
@@ -114,13 +133,14 @@ PatchOutcome MakePatch(const PatchRequest& request) {
   if (const auto* wrong = std::get_if<std::string>(&read)) return Failed(NotAComparisonFailure(changes_name, *wrong));
   const Comparison& comparison = std::get<Comparison>(read);
 
-  auto patched = PatchSet(target.set(), comparison);
+  auto patched = PatchSet(target.set(), comparison, FileDataBlock);
   if (auto* failed = std::get_if<Outcome>(&patched)) return Failed(std::move(*failed));
   PatchedSet& set = std::get<PatchedSet>(patched);
   PatchOutcome outcome;
   std::vector<const CarEdit*> rejected;
   for (std::size_t c = 0; c < comparison.cars.size(); ++c) {
-    outcome.changes.push_back({set.outcomes[c].status, ChangeLine(comparison.cars[c], set.outcomes[c])});
+    const bool said = request.applied_lines || set.outcomes[c].status != ChangeOutcome::Status::Applied;
+    outcome.changes.push_back({set.outcomes[c].status, said ? ChangeLine(comparison.cars[c], set.outcomes[c]) : ""});
     if (set.outcomes[c].status == ChangeOutcome::Status::Rejected) rejected.push_back(&comparison.cars[c]);
   }
   outcome.rejected = !rejected.empty();
@@ -129,7 +149,8 @@ PatchOutcome MakePatch(const PatchRequest& request) {
   // The outputs, none of them an input, whatever names them.
   const std::string& folder = *request.folder;
   std::vector<std::string> outputs;
-  for (const std::string& input : request.inputs) outputs.push_back(platform::InFolder(folder, platform::FileNameOf(input)));
+  for (const std::string& input : request.inputs)
+    outputs.push_back(platform::InFolder(folder, platform::FileNameOf(input)));
   if (!rejected.empty()) {
     const std::string changes_file =
         request.changes == "-" ? std::string("changes") : std::string(platform::FileNameOf(request.changes));
@@ -149,13 +170,13 @@ PatchOutcome MakePatch(const PatchRequest& request) {
         return Failed(OutputIsInputFailure(request.style(outputs[k]), input.what));
   }
 
-  StagedFiles staged(request.style);
+  const std::string text = rejected.empty() ? std::string() : ComparisonOf(comparison, rejected);
+  StagedFiles staged(request.style, outputs.size());
   if (Outcome made = staged.MakeFolder(folder); !made.ok()) return Failed(std::move(made));
   for (std::size_t i = 0; i < set.files.size(); ++i)
     if (Outcome written = staged.Stage(outputs[i], set.files[i].file_bytes()); !written.ok())
       return Failed(std::move(written));
   if (!rejected.empty()) {
-    const std::string text = ComparisonOf(comparison, rejected);
     if (Outcome written =
             staged.Stage(outputs.back(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         !written.ok())

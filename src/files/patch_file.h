@@ -21,13 +21,14 @@ struct PatchRequest {
   std::string changes;                // what carcolor-diff -f json wrote; "-" for standard input
   std::optional<std::string> folder;  // where the new set goes; none for a dry run
   std::optional<std::string>
-      rejects;  // where the rejected changes go; none for CHANGES's name and ".rej" in the folder
+      rejects;                // where the rejected changes go; none for CHANGES's name and ".rej" in the folder
+  bool applied_lines = true;  // a line for each change applied, not only for the rest
   NameStyle style = AsItIs;
 };
 
 struct PatchOutcome : Outcome {
   // Each change and what became of it, in the comparison's order, for the
-  // tool to say.
+  // tool to say (without a line for one applied, unless asked).
   struct Said {
     ChangeOutcome::Status status;
     std::string line;

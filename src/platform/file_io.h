@@ -72,6 +72,10 @@ FileHandle CreateNew(std::string_view path);
 
 // Makes what was written through `handle` durable before it returns.
 bool Sync(FileHandle handle);
+// Starts writing what was written through `handle` to the disk, where the
+// system can be asked to, so that files synced one after another go to it
+// together.
+void StartSync(FileHandle handle);
 
 // Gives the file `from` the name `to`, in place of any file of that name, in
 // one step that leaves either the old file or the new one under `to`.

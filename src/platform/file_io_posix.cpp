@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -210,13 +212,41 @@ bool Sync(FileHandle handle) {
   return true;
 }
 
+void StartSync(FileHandle handle) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)handle;
+#endif
+}
+
 namespace {
+
+// A path zero-terminated on the stack, so that removing what a failed run
+// left needs no memory; the system refuses longer paths in any case.
+class TerminatedPath {
+ public:
+  explicit TerminatedPath(std::string_view path) noexcept : fits_(path.size() < sizeof(name_)) {
+    if (!fits_) return;
+    path.copy(name_.data(), path.size());
+    name_[path.size()] = '\0';
+    fits_ = path.find('\0') == std::string_view::npos;
+    error_ = EINVAL;
+  }
+  const char* c_str() const noexcept { return fits_ ? name_.data() : nullptr; }
+  int error() const noexcept { return error_; }
+
+ private:
+  std::array<char, PATH_MAX> name_;
+  bool fits_;
+  int error_ = ENAMETOOLONG;
+};
 
 // Runs `call(path)` on a zero-terminated path, false on failure.
 template <class Call>
 bool OnPath(std::string_view path, Call&& call) {
-  const std::string terminated(path);
-  if (terminated.find('\0') != std::string::npos) return Failed(false, EINVAL);
+  const TerminatedPath terminated(path);
+  if (!terminated.c_str()) return Failed(false, terminated.error());
   if (call(terminated.c_str()) != 0) return Failed(false, errno);
   return true;
 }
@@ -224,7 +254,8 @@ bool OnPath(std::string_view path, Call&& call) {
 }  // namespace
 
 bool Rename(std::string_view from, std::string_view to) {
-  const std::string target(to);
+  const TerminatedPath target(to);
+  if (!target.c_str()) return Failed(false, target.error());
   return OnPath(from, [&](const char* source) { return ::rename(source, target.c_str()); });
 }
 
@@ -330,8 +361,12 @@ Pages AllocatePages(std::size_t size) noexcept {
   if (aligned > first) ::munmap(start, aligned - first);
   if (const std::size_t after = first + kLargePage - aligned; after > 0)
     ::munmap(reinterpret_cast<void*>(aligned + mapped), after);
-  // Only a hint: without it the buffer is made of small pages.
-  ::madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+  // Only a hint: without it the buffer is made of small pages. A part past
+  // the last whole large page that is less than half of one stays in small
+  // ones, as a buffer that small does: a page mostly cleared for nothing
+  // costs more than the small pages' faults.
+  const std::size_t large = size % kLargePage >= kLargePage / 2 ? mapped : size / kLargePage * kLargePage;
+  ::madvise(reinterpret_cast<void*>(aligned), large, MADV_HUGEPAGE);
   return {reinterpret_cast<std::byte*>(aligned), mapped};
 #else
   (void)size;

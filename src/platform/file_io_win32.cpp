@@ -184,6 +184,8 @@ bool Sync(FileHandle handle) {
   return true;
 }
 
+void StartSync(FileHandle) {}
+
 bool Rename(std::string_view from, std::string_view to) {
   if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
