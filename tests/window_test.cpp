@@ -7,6 +7,8 @@
 #include <QCompleter>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -589,6 +591,149 @@ TEST_F(Window, EachLoadReplacesItsImageAndTheEndFreesThemAll) {
   ui.Load(Form1->Button3, kInfo);
   EXPECT_EQ(TForm1WorkingState::Of(*Form1), (Images{other, ReadFile(kData), ReadFile(kInfo)}));
   EXPECT_EQ(freed_at_the_end(), Images{});
+}
+
+// ---- Files dropped on the window ----------------------------------------------
+
+// Drops `paths` on the window as a file manager's drag ends over it: the
+// drag entering, then the drop; the window's command runs once it is over.
+void Drop(QWidget* window, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  data.setUrls(urls);
+  const QPoint at = window->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  ASSERT_TRUE(enter.isAccepted()) << "the window refused the drag";
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  ASSERT_TRUE(drop.isAccepted()) << "the window refused the drop";
+  QCoreApplication::processEvents();
+}
+
+// The sample set copied into a folder of its own.
+std::string SampleFolder(const TempDir& dir) {
+  const std::string folder = dir / "sample set";
+  std::filesystem::create_directory(folder);
+  for (const std::string& input : {kText, kData, kInfo})
+    std::filesystem::copy_file(input, folder + "/" + std::filesystem::path(input).filename().string());
+  return folder;
+}
+
+// The three files in each order, or their folder: each goes to its button,
+// loaded as a pick of it loads it, and the report is the sample's.
+TEST_F(Window, DroppedSetLoadsEachFileWhereItsButtonWould) {
+  TempDir dir;
+  std::vector<std::vector<std::string>> drops;
+  std::vector<std::string> files = {kData, kInfo, kText};
+  std::sort(files.begin(), files.end());
+  do drops.push_back(files);
+  while (std::next_permutation(files.begin(), files.end()));
+  drops.push_back({SampleFolder(dir)});
+  for (const auto& paths : drops) {
+    SCOPED_TRACE(::testing::PrintToString(paths));
+    ui.Stop();
+    ui.Start();
+    std::filesystem::remove(kReportPath);
+    Drop(ui.window(), paths);
+    EXPECT_TRUE(ui.seen.empty()) << "a message: " << (ui.seen.empty() ? "" : ui.seen.front().text);
+    EXPECT_EQ(StateOfAll(), (testing::AllButtons{{true, "Pick textfile", 1},
+                                                 {true, "Pick datafile", 1},
+                                                 {true, "Pick carinfo", 1},
+                                                 {true, "Extract Colors", 0}}));
+    ui.Click(Form1->Button4);
+    EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+  }
+}
+
+// Some of the files: those dropped are loaded, the rest wait for their
+// buttons or the next drop.
+TEST_F(Window, DroppedFilesLoadOnlyThemselves) {
+  Drop(ui.window(), {kInfo, kText});
+  EXPECT_EQ(StateOfAll(), (testing::AllButtons{{true, "Pick textfile", 1},
+                                               {true, "Pick datafile", 0},
+                                               {true, "Pick carinfo", 1},
+                                               {false, "Extract Colors", 0}}));
+  Drop(ui.window(), {kData});
+  EXPECT_TRUE(Form1->Button4->Enabled());
+  ui.Click(Form1->Button4);
+  EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+  EXPECT_TRUE(ui.seen.empty());
+}
+
+// What is not a set, or not only one, says why in one message and changes
+// nothing; a file gone before it is read fails as its pick would.
+TEST_F(Window, DropOfAnythingElseSaysWhyAndChangesNothing) {
+  TempDir dir;
+  const std::string folder = SampleFolder(dir);
+  std::filesystem::copy_file(kInfo, dir / "second.carinfo");
+  std::filesystem::create_directory(dir / "empty");
+  const struct {
+    std::vector<std::string> paths;
+    std::string message;
+  } cases[] = {
+      {{kInfo, dir / "second.carinfo"}, "Not one set: 2 carinfo files. Found: carinfo sample.carinfo, second.carinfo."},
+      {{folder, kText}, folder + " is a folder: drop a set's folder alone, or its files"},
+      {{dir / "empty"},
+       dir / "empty" +
+           " - not a set: no colortext file (a file without a signature), no colordata file (none begins with "
+           "CCOL00), no carinfo file (none begins with CAR). Found: nothing."},
+      {{dir / "gone"}, dir / "gone" + " - File Open Error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ui.Stop();
+    ui.Start();
+    ui.Load(Form1->Button2, kData);
+    const testing::AllButtons before = StateOfAll();
+    ui.seen.clear();
+    ui.ThenDismissMessage();
+    Drop(ui.window(), c.paths);
+    ASSERT_EQ(ui.seen.size(), 1u);
+    EXPECT_EQ(ui.seen[0].text, c.message);
+    EXPECT_EQ(StateOfAll(), before);
+    EXPECT_TRUE(ui.AllAnswered());
+  }
+}
+
+// A file of no kind the set has goes where the colortext file goes, as
+// what has no signature does; the report then says what is wrong with it.
+TEST_F(Window, DroppedFileWithoutASignatureIsTheColortext) {
+  TempDir dir;
+  WriteFile(dir / "notes.txt", std::string("\x02\0Zzz", 6));
+  Drop(ui.window(), {kData, dir / "notes.txt", kInfo});
+  EXPECT_TRUE(ui.seen.empty());
+  EXPECT_EQ(StateOf(Form1->Button1), (ButtonState{true, "Pick textfile", 1}));
+  EXPECT_EQ(TForm1WorkingState::Of(*Form1)[0], std::string("\x02\0Zzz", 6));
+}
+
+// A drop while a command runs is refused, as a click on its disabled button
+// is: here, while the colortext load lets pending messages run.
+TEST_F(Window, DropWhileACommandRunsIsRefused) {
+  ui.Then([&](QWidget* modal) {
+    auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(kText));
+    static std::function<void()> drop_when_busy;
+    drop_when_busy = [] {
+      if (WindowHarness::Native(Form1->Button1)->isEnabled()) {
+        QTimer::singleShot(1, drop_when_busy);
+        return;
+      }
+      Drop(forms::NativeAccess::Window(*Form1), {kData, kInfo});
+    };
+    QTimer::singleShot(0, drop_when_busy);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  ui.Click(Form1->Button1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(StateOfAll(), (testing::AllButtons{{true, "Pick textfile", 1},
+                                               {true, "Pick datafile", 0},
+                                               {true, "Pick carinfo", 0},
+                                               {false, "Extract Colors", 0}}));
+  EXPECT_TRUE(ui.AllAnswered());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "files/input_file.h"
 #include "files/report_file.h"
+#include "files/set_folder.h"
 #include "platform/program_path.h"
 
 using forms::Application;
@@ -85,16 +86,20 @@ void TForm1::Button3Click(TObject*) {
 }
 
 void TForm1::Load(const LoadCommand& command) {
-  TButton& button = *(this->*command.button);
+  ++RunningCommands;
   OpenDialog1->Title = command.dialog_title;
   OpenDialog1->FileName = command.default_file_name;
-  if (!OpenDialog1->Execute()) return;
+  if (OpenDialog1->Execute()) LoadFrom(command, OpenDialog1->FileName);
+  --RunningCommands;
+}
 
+bool TForm1::LoadFrom(const LoadCommand& command, const std::string& chosen) {
+  TButton& button = *(this->*command.button);
   button.SetEnabled(false);
   const std::string saved_caption = button.Caption();
   button.SetCaption("Doing");
   // Taken before pending messages run: a nested load reuses the dialog.
-  const std::string path = OpenDialog1->FileName;
+  const std::string path = chosen;
   if (command.processes_pending_messages) Application->ProcessMessages();
 
   // The previous image stays in place until the new one is whole and valid.
@@ -102,7 +107,7 @@ void TForm1::Load(const LoadCommand& command) {
   if (loaded.failure == carcolor::Failure::Allocation) {
     ShowMessage(loaded.message);
     Application->Terminate();
-    return;
+    return false;
   }
   if (loaded.ok()) {
     this->*command.size = loaded.image->file_size();
@@ -116,15 +121,37 @@ void TForm1::Load(const LoadCommand& command) {
   // input stays as it was.
   button.SetEnabled(true);
   button.SetCaption(saved_caption);
-  if (!loaded.ok()) return;
+  if (!loaded.ok()) return true;
   button.Tag = 1;
   if ((this->*command.other_buttons[0])->Tag == 1 && (this->*command.other_buttons[1])->Tag == 1)
     Button4->SetEnabled(true);
+  return true;
+}
+
+// ---- Files dropped on the window ------------------------------------------------
+
+// A set's folder, or some of its files, each loaded as its button would load
+// it; anything else is said in one message and changes nothing.
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& Paths) {
+  if (RunningCommands > 0) return;
+  const std::string report[] = {std::string(ProgramPath.data()) + "colors.txt"};
+  const auto placed = carcolor::PlaceDropped(Paths, report, carcolor::AsItIs);
+  if (const auto* failed = std::get_if<carcolor::Outcome>(&placed)) {
+    ShowMessage(failed->message);
+    return;
+  }
+  ++RunningCommands;
+  for (const LoadCommand& command : kLoadCommands) {
+    const auto& path = std::get<std::array<std::optional<std::string>, 3>>(placed)[command.input];
+    if (path && !LoadFrom(command, *path)) break;
+  }
+  --RunningCommands;
 }
 
 // ---- Extract Colors -----------------------------------------------------------
 
 void TForm1::Button4Click(TObject*) {
+  ++RunningCommands;
   Button4->SetEnabled(false);
   const std::string saved_caption = Button4->Caption();
   Button4->SetCaption("Doing");
@@ -142,4 +169,5 @@ void TForm1::Button4Click(TObject*) {
   if (!written.ok()) ShowMessage(written.message);
   Button4->SetEnabled(true);
   Button4->SetCaption(saved_caption);
+  --RunningCommands;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/car_files.h"
 #include "core/image.h"
@@ -27,6 +29,7 @@ class TForm1 : public forms::TForm {
   void Button2Click(forms::TObject* Sender);
   void Button3Click(forms::TObject* Sender);
   void Button4Click(forms::TObject* Sender);
+  void FormDropFiles(forms::TObject* Sender, const std::vector<std::string>& Paths);
 
  private:
   // The program folder, with its trailing separator; empty if there is none.
@@ -46,6 +49,11 @@ class TForm1 : public forms::TForm {
   struct LoadCommand;
   static const LoadCommand kLoadCommands[3];
   void Load(const LoadCommand& command);
+  // False once the program is to stop.
+  bool LoadFrom(const LoadCommand& command, const std::string& path);
+  // How many commands are running, nested in each other's pending messages;
+  // a drop then is refused as a click on a disabled button is.
+  int RunningCommands = 0;
 
   friend struct TForm1WorkingState;
 

@@ -58,6 +58,15 @@ Scale LayoutScale(const TFormProperties& properties, int measured_text_height) {
   return {measured_text_height > 0 ? measured_text_height : properties.TextHeight, properties.TextHeight};
 }
 
+void DropFiles(TForm& form, const std::vector<std::string>& paths) {
+  if (!form.OnDropFiles) return;
+  try {
+    form.OnDropFiles(&form, paths);
+  } catch (const std::exception& exception) {
+    if (Application != nullptr) Application->ShowException(exception);
+  }
+}
+
 void PressArrow(TForm& form, Arrow arrow) {
   form.FocusNextButton(arrow == Arrow::Right || arrow == Arrow::Down);
 }
@@ -165,6 +174,7 @@ void TForm::FinishReading() {
   std::vector<NativeControl*> in_order;
   for (const auto& [order, button] : tab_order_) in_order.push_back(button->native_.get());
   native::SetTabOrder(*window_, in_order);
+  if (OnDropFiles) native::AcceptDroppedFiles(*window_);
 }
 
 void TForm::Show() {

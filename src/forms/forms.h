@@ -23,6 +23,8 @@ class TObject {
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+// Files and folders dropped on a form, by their paths.
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Paths)>;
 
 // The framework's exception class; the application object reports any that
 // escapes an event handler or the run loop.
@@ -159,6 +161,8 @@ struct TOpenDialogProperties {
 // each event to the handler it runs.
 template <class Form>
 using THandler = void (Form::*)(TObject* Sender);
+template <class Form>
+using TDropFilesHandler = void (Form::*)(TObject* Sender, const std::vector<std::string>& Paths);
 
 template <class Form>
 struct TLabelResource {
@@ -188,6 +192,7 @@ struct TFormResource {
   THandler<Form> OnCreate;
   THandler<Form> OnDestroy;
   std::vector<TComponentResource<Form>> Components;  // in creation order
+  TDropFilesHandler<Form> OnDropFiles = nullptr;     // a form with one takes dropped files
 };
 
 // ---- Forms -----------------------------------------------------------------
@@ -199,6 +204,8 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Runs once the drop is over, after the drag's source has let go.
+  TDropFilesEvent OnDropFiles;
 
   // Reads a form description: the window's properties, then each component
   // in order, bound to its member and handler.
@@ -257,6 +264,10 @@ void TForm::ReadResource(Form& form, const TFormResource<Form>& resource) {
   if (resource.OnCreate) OnCreate = [&form, handler = resource.OnCreate](TObject* sender) { (form.*handler)(sender); };
   if (resource.OnDestroy)
     OnDestroy = [&form, handler = resource.OnDestroy](TObject* sender) { (form.*handler)(sender); };
+  if (resource.OnDropFiles)
+    OnDropFiles = [&form, handler = resource.OnDropFiles](TObject* sender, const std::vector<std::string>& paths) {
+      (form.*handler)(sender, paths);
+    };
   FinishReading();
 }
 

@@ -1,16 +1,22 @@
 // The form framework drawn with Qt Widgets.
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "forms/native.h"
 #include "forms/native_access.h"
@@ -102,11 +108,37 @@ void RepaintMainWindow() {
   if (QWidget* window = MainWindowWidget(); window != nullptr && window->isVisible()) window->repaint();
 }
 
+// The form's window. Files dropped on it go to the form once the drop is
+// over, so that the drag's source is not kept waiting on what they start.
+class FormWidget final : public QWidget {
+ public:
+  explicit FormWidget(TForm& form) : form_(form) {}
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    if (!event->mimeData()->hasUrls()) return;
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())  // what is not a local file keeps its address
+      paths.push_back(FromQt(url.isLocalFile() ? url.toLocalFile() : url.toString()));
+    event->acceptProposedAction();
+    QTimer::singleShot(0, this, [this, paths = std::move(paths)] { native::DropFiles(form_, paths); });
+  }
+
+ private:
+  TForm& form_;
+};
+
 struct QtWindow final : NativeWindow {
-  explicit QtWindow(TForm& owner) : form(owner) { handle = &widget; }
+  explicit QtWindow(TForm& owner) : form(owner), widget(owner) { handle = &widget; }
 
   TForm& form;
-  QWidget widget;
+  FormWidget widget;
   native::Scale scale;
 };
 
@@ -194,6 +226,10 @@ void Show(NativeWindow& window, bool centre) {
   widget.show();
   widget.raise();
   widget.activateWindow();
+}
+
+void AcceptDroppedFiles(NativeWindow& window) {
+  Of(window).widget.setAcceptDrops(true);
 }
 
 void FocusWindow(NativeWindow& window) {

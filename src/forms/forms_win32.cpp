@@ -5,6 +5,7 @@
 #include <windows.h>  // before the headers that build on it
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 // clang-format on
 
 #include <algorithm>
@@ -243,6 +244,20 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wparam, LPARAM lpara
       ::SetWindowPos(handle, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case WM_DROPFILES: {
+      // Posted once the drop is over; the paths are the drop's to free.
+      const auto drop = reinterpret_cast<HDROP>(wparam);
+      std::vector<std::string> paths;
+      const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring path(::DragQueryFileW(drop, i, nullptr, 0), L'\0');
+        ::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+        paths.push_back(Narrow(path));
+      }
+      ::DragFinish(drop);
+      if (window != nullptr) native::DropFiles(window->form, paths);
+      return 0;
+    }
     case WM_GETICON:
       return reinterpret_cast<LRESULT>(wparam == ICON_BIG ? application_icons.big : application_icons.small);
     case WM_NEXTDLGCTL: {
@@ -397,6 +412,10 @@ void Show(NativeWindow& shown, bool centre) {
   ::ShowWindow(window.handle, SW_SHOW);
   ::SetForegroundWindow(window.handle);
   ::UpdateWindow(window.handle);
+}
+
+void AcceptDroppedFiles(NativeWindow& window) {
+  ::DragAcceptFiles(window.handle, TRUE);
 }
 
 void FocusWindow(NativeWindow& window) {

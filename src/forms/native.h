@@ -93,6 +93,10 @@ void Quit();
 NativePtr<NativeWindow> NewWindow(TForm& form, const TFormProperties& properties);
 // Shows the window, at the centre of the screen when asked, and activates it.
 void Show(NativeWindow& window, bool centre);
+// Files and folders dropped on the window are handed to DropFiles.
+void AcceptDroppedFiles(NativeWindow& window);
+// What a backend calls with the paths of a drop, once it is over.
+void DropFiles(TForm& form, const std::vector<std::string>& paths);
 // The keyboard focus on the window itself, on none of its controls.
 void FocusWindow(NativeWindow& window);
 // True when the focus is on the window itself, or nowhere in it.
