@@ -3,7 +3,11 @@
 // every failure gives its button back, and a retry then works.
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <shlobj.h>  // DROPFILES
+// clang-format on
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -325,6 +329,60 @@ TEST_F(Win32Window, ExtractNeverWritesOverALoadedInput) {
   Load(Form1->Button1, kText);
   Click(Form1->Button4);
   EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+}
+
+// What the shell posts when files are dropped on a window that takes them:
+// a DROPFILES block of wide, zero-ended paths, the window's to free.
+void DropOn(HWND window, const std::vector<std::string>& paths) {
+  std::wstring names;
+  for (const std::string& path : paths)
+    names += std::filesystem::absolute(std::filesystem::path(Widen(path))).make_preferred().wstring() + L'\0';
+  names += L'\0';
+  const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  HGLOBAL block = ::GlobalAlloc(GHND, size);
+  ASSERT_NE(block, nullptr);
+  auto* drop = static_cast<DROPFILES*>(::GlobalLock(block));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  ::GlobalUnlock(block);
+  ASSERT_TRUE(::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0));
+  forms::Application->ProcessMessages();
+}
+
+// The window asks the shell for drops; a set's folder or its files dropped
+// load as the buttons would, in any script; anything else says why.
+TEST_F(Win32Window, DroppedSetLoadsAsTheButtonsWould) {
+  HWND window = NativeAccess::Window(*Form1);
+  EXPECT_TRUE(::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  TempDir dir;
+  const std::string folder = dir / "日本 set";
+  std::filesystem::create_directories(testing::FsPath(folder));
+  for (const std::string& input : {kText, kData, kInfo})
+    WriteFile(folder + "/" + std::filesystem::path(input).filename().string(), ReadFile(input));
+  for (const std::vector<std::string>& paths : {std::vector<std::string>{kInfo, kText, kData}, {folder}}) {
+    Start();
+    std::filesystem::remove(kReportPath);
+    DropOn(NativeAccess::Window(*Form1), paths);
+    EXPECT_TRUE(answers_->seen.empty());
+    EXPECT_EQ(StateOfAll(), (AllButtons{{true, "Pick textfile", 1},
+                                        {true, "Pick datafile", 1},
+                                        {true, "Pick carinfo", 1},
+                                        {true, "Extract Colors", 0}}));
+    Click(Form1->Button4);
+    EXPECT_EQ(ReadFile(kReportPath), SampleReport());
+  }
+
+  Start();
+  answers_->DismissMessage();
+  DropOn(NativeAccess::Window(*Form1), {kData, kData});
+  ASSERT_TRUE(answers_->AllAnswered());
+  EXPECT_EQ(answers_->seen.back().text,
+            "Not one set: 2 colordata files. Found: colordata sample.carcolor, sample.carcolor.");
+  EXPECT_EQ(StateOfAll(), (AllButtons{{true, "Pick textfile", 0},
+                                      {true, "Pick datafile", 0},
+                                      {true, "Pick carinfo", 0},
+                                      {false, "Extract Colors", 0}}));
 }
 
 }  // namespace
