@@ -6,12 +6,16 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "core/byte_reader.h"
 #include "core/diff_document.h"
 #include "core/document.h"
 #include "core/input.h"
 #include "core/outcome.h"
+#include "core/set_folder.h"
 
 // The page's end of a document being written: takes each piece.
 extern "C" __attribute__((import_module("carcolor"), import_name("output"))) void PageOutput(const void* bytes,
@@ -74,6 +78,44 @@ __attribute__((export_name("carcolor_input_of"))) int InputOf(const std::uint8_t
   if (carcolor::HasSignature(carcolor::InputKind::ColorData, file)) return 1;
   if (carcolor::HasSignature(carcolor::InputKind::CarInfo, file)) return 2;
   return 0;
+}
+
+// Which of a dropped folder's files make its set, as the tools find a set
+// given as its folder: `listing` holds for each file its name's size (two
+// bytes, low first), its name, its head's size (one byte) and its first
+// bytes. `places` gets each input's file as its index in the listing; 0 when
+// all are found, otherwise the message says what the folder holds. A folder
+// dropped with anything else (`alone` 0) is refused.
+__attribute__((export_name("carcolor_set_in_folder"))) int SetInFolder(const std::uint8_t* listing, std::size_t size,
+                                                                       const char* folder, std::size_t folder_size,
+                                                                       int alone, std::int32_t* places) {
+  const std::string_view folder_name(folder, folder_size);
+  if (alone == 0) return Said(carcolor::DroppedFolderFailure(folder_name));
+  const carcolor::ByteReader reader(std::span(listing, size));
+  std::vector<carcolor::FileHead> files;
+  std::vector<std::size_t> in_listing;  // each counted file's index in the listing
+  std::int64_t at = 0;
+  for (std::size_t index = 0; at < reader.size(); ++index) {
+    const auto name_size = reader.U16le(at);
+    const auto name = name_size ? reader.Chars(at + 2, *name_size) : std::nullopt;
+    const auto head_size = name ? reader.U8(at + 2 + *name_size) : std::nullopt;
+    const auto head = head_size ? reader.Bytes(at + 3 + *name_size, *head_size) : std::nullopt;
+    if (!head) return Refused("the folder's listing is cut short");
+    at += 3 + *name_size + *head_size;
+    if (!carcolor::CountsInFolder(*name)) continue;
+    files.push_back({*name, *head});
+    in_listing.push_back(index);
+  }
+  const auto picked = carcolor::PickSetInFolder(files);
+  if (const auto* not_a_set = std::get_if<carcolor::NotASet>(&picked)) {
+    std::vector<std::string> names;
+    for (const carcolor::FileHead& file : files) names.emplace_back(file.name);
+    return Said(carcolor::NotASetFailure(folder_name, *not_a_set, names));
+  }
+  const std::span<std::int32_t, 3> found(places, 3);
+  for (std::size_t k = 0; k < found.size(); ++k)
+    found[k] = static_cast<std::int32_t>(in_listing[std::get<std::array<std::size_t, 3>>(picked)[k]]);
+  return Said({});
 }
 
 // Room for the `size` bytes of the file `name` to load, for the page to

@@ -232,6 +232,36 @@ async function dropped(first, files, error) {
   }
 }
 
+// A dropped folder: its set found as the tools find a set given as its
+// folder, each file then loaded as its picker loads it.
+async function droppedFolder(first, folder, alone, error) {
+  error.textContent = "";
+  setBusy(true);
+  try {
+    await started;
+    const files = [];
+    if (alone) {
+      const reader = folder.createReader();
+      const more = () => new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      for (let batch = await more(); batch.length > 0; batch = await more())
+        for (const entry of batch)
+          if (entry.isFile) files.push(await new Promise((resolve, reject) => entry.file(resolve, reject)));
+    }
+    const listing = await Promise.all(
+      files.map(async (file) => ({ name: file.name, head: await file.slice(0, 16).arrayBuffer() })));
+    const found = await ask("setInFolder", { folder: folder.name, alone, listing });
+    if (!found.ok) {
+      error.textContent = found.message;
+      return;
+    }
+    for (const [kind, index] of found.places.entries()) await load(first + kind, files[index]);
+  } catch (failure) {
+    error.textContent = `${folder.name} could not be read: ${failure.message ?? failure}`;
+  } finally {
+    setBusy(false);
+  }
+}
+
 for (const [zone, first, error] of [["drop", 0, "drop-error"], ["drop-other", 3, "drop-error-other"]]) {
   const drop = element(zone);
   drop.addEventListener("dragover", (event) => {
@@ -242,7 +272,11 @@ for (const [zone, first, error] of [["drop", 0, "drop-error"], ["drop-other", 3,
   drop.addEventListener("drop", async (event) => {
     event.preventDefault();
     drop.classList.remove("over");
-    await dropped(first, [...event.dataTransfer.files], element(error));
+    // What a dropped item is can be asked only while the drop is dispatched.
+    const entries = [...(event.dataTransfer.items ?? [])].map((item) => item.webkitGetAsEntry?.() ?? null);
+    const folder = entries.find((entry) => entry?.isDirectory);
+    if (folder) await droppedFolder(first, folder, entries.length === 1, element(error));
+    else await dropped(first, [...event.dataTransfer.files], element(error));
   });
 }
 

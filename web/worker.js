@@ -63,6 +63,30 @@ const requests = {
     return { input: withBytes(new Uint8Array(head), (at, size) => module.carcolor_input_of(at, size)) };
   },
 
+  // Which of a dropped folder's files make its set: the index of each
+  // input's file in `listing`, or why there is no set.
+  setInFolder({ folder, alone, listing }) {
+    const names = listing.map(({ name }) => encoder.encode(name));
+    const heads = listing.map(({ head }) => new Uint8Array(head).subarray(0, 255));
+    const packed = new Uint8Array(listing.reduce((sum, _, i) => sum + 3 + names[i].length + heads[i].length, 0));
+    let at = 0;
+    listing.forEach((_, i) => {
+      const name = names[i].subarray(0, 0xffff);
+      packed.set([name.length & 0xff, name.length >> 8], at);
+      packed.set(name, at + 2);
+      packed[at + 2 + name.length] = heads[i].length;
+      packed.set(heads[i], at + 3 + name.length);
+      at += 3 + name.length + heads[i].length;
+    });
+    return withBytes(packed.subarray(0, at), (listingAt, listingSize) =>
+      withBytes(encoder.encode(folder), (folderAt, folderSize) =>
+        withBytes(new Uint8Array(12), (placesAt) => {
+          const status = module.carcolor_set_in_folder(listingAt, listingSize, folderAt, folderSize, alone ? 1 : 0,
+                                                       placesAt);
+          return { ok: status === 0, message: message(), places: [...new Int32Array(module.memory.buffer, placesAt, 3)] };
+        })));
+  },
+
   load({ input, name, bytes }) {
     const file = new Uint8Array(bytes);
     const status = withBytes(encoder.encode(name), (nameAt, nameSize) => {

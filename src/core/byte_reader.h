@@ -80,6 +80,12 @@ class ByteReader {
     return ByteReader(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
   }
 
+  // The `length` bytes at `offset`.
+  std::optional<std::span<const std::uint8_t>> Bytes(std::int64_t offset, std::int64_t length) const noexcept {
+    if (!Contains(offset, length)) return std::nullopt;
+    return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  }
+
   // The `length` bytes at `offset` as text.
   std::optional<std::string_view> Chars(std::int64_t offset, std::int64_t length) const noexcept {
     if (!Contains(offset, length)) return std::nullopt;

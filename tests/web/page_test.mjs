@@ -129,6 +129,29 @@ async function drop(page, files, names = files.map((file) => path.basename(file)
   }, dropped, zone);
 }
 
+// Drops on the zone `zone` a folder named `folder` holding `files` (name to
+// path), with the other items `others` beside it, as the engine hands over
+// a dropped folder: as an entry whose reader lists its files, in batches.
+async function dropFolder(page, folder, files, zone = "drop", others = []) {
+  const listed = Object.entries(files).map(([name, file]) => ({ name, base64: fs.readFileSync(file).toString("base64") }));
+  await page.evaluate((folder, listed, zone, others) => {
+    const fileEntry = ({ name, base64 }) => ({
+      isFile: true, isDirectory: false, name,
+      file: (resolve) => resolve(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name)),
+    });
+    const batches = [listed.slice(0, 2).map(fileEntry), listed.slice(2).map(fileEntry), []];
+    const folderEntry = {
+      isFile: false, isDirectory: true, name: folder,
+      createReader: () => ({ readEntries: (resolve) => setTimeout(() => resolve(batches.shift() ?? []), 1) }),
+    };
+    const items = [folderEntry, ...others.map((name) => fileEntry({ name, base64: "" }))]
+      .map((entry) => ({ kind: "file", webkitGetAsEntry: () => entry }));
+    const event = new Event("drop", { bubbles: true, cancelable: true });
+    Object.defineProperty(event, "dataTransfer", { value: { items, files: [] } });
+    document.getElementById(zone).dispatchEvent(event);
+  }, folder, listed, zone, others);
+}
+
 test("the page is one file of at most 300 KB", () => {
   assert.ok(fs.statSync(pagePath).size <= 300 * 1024, `${fs.statSync(pagePath).size} bytes`);
 });
@@ -195,6 +218,44 @@ for (const name of engines) {
         assert.equal(await page.evaluate(() => document.getElementById("extract").disabled), false);
         await run(page);
         assertSameAsTool(await download(page), expected);
+        await page.close();
+      }
+    });
+
+    test("a dropped folder gives its set, found as the tools find it", async () => {
+      const files = writeSet(generatedSet(5, 3), ["one", "two", "three"]);
+      const expected = toolOutputs(files);
+      const page = await open();
+      // Hidden files and colors.txt do not count; the one other file is the colortext.
+      await dropFolder(page, "1.0", { "colors.txt": files[0], ".one.swp": files[0], two: files[1], one: files[0],
+                                      three: files[2] });
+      await until(() => page.evaluate(() => [0, 1, 2].every((i) => document.getElementById(`input-${i}`).dataset.loads)),
+                  "the three loads");
+      const shown = await texts(page);
+      ["one", "two", "three"].forEach((file, input) => assert.match(shown[`status-${input}`], new RegExp(`^Loaded: ${file} `)));
+      assert.equal(shown["drop-error"], "");
+      await run(page);
+      assertSameAsTool(await download(page), expected);
+      await page.close();
+    });
+
+    test("a dropped folder that holds no set, or with other things, says why", async () => {
+      const files = writeSet(generatedSet(2, 2), ["a.cclatain", "a.carcolor", "a.carinfo"]);
+      for (const [listed, others, zone, message] of [
+        [{ "a.cclatain": files[0], "a.carcolor": files[1], "a.carinfo": files[2], "b.carinfo": files[2] }, [], "drop",
+         "2.0 - not a set: 2 carinfo files. Found: colordata a.carcolor; carinfo a.carinfo, b.carinfo; without a signature a.cclatain."],
+        [{ "a.carcolor": files[1], "a.carinfo": files[2] }, [], "drop-other",
+         "2.0 - not a set: no colortext file (a file without a signature). Found: colordata a.carcolor; carinfo a.carinfo."],
+        [{ "a.cclatain": files[0], "a.carcolor": files[1], "a.carinfo": files[2] }, ["notes.txt"], "drop",
+         "2.0 is a folder: drop a set's folder alone, or its files"],
+      ]) {
+        const page = await open();
+        const error = zone === "drop" ? "drop-error" : "drop-error-other";
+        await dropFolder(page, "2.0", listed, zone, others);
+        await until(() => page.evaluate((id) => document.getElementById(id).textContent, error), "the drop's message");
+        const shown = await texts(page);
+        assert.equal(shown[error], message);
+        assert.ok([0, 1, 2, 3, 4, 5].every((i) => !shown[`status-${i}`]?.startsWith("Loaded")), "something was loaded");
         await page.close();
       }
     });
