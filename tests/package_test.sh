@@ -24,6 +24,7 @@ mkdir "$work/windows"
 unzip -q "$windows_archive" -d "$work/windows"
 windows="$work/windows"
 for file in carcolor carcolor-report carcolor-diff carcolor-patch carcolor.html README.md carcolor.png carcolor.desktop \
+  carcolor.bash-completion \
   man/man1/carcolor.1 man/man1/carcolor-report.1 man/man1/carcolor-diff.1 man/man1/carcolor-patch.1 \
   examples/sample.cclatain examples/sample.carcolor examples/sample.carinfo examples/sample-colors.txt \
   examples/next/sample.carinfo; do
@@ -202,6 +203,9 @@ entry="$home/.local/share/applications/carcolor.desktop"
 desktop-file-validate "$entry" || fail "the installed desktop entry"
 grep -qx "Exec=\"$home/.local/opt/carcolor/carcolor\"" "$entry" || fail "the installed entry starts $(grep Exec "$entry")"
 [ -f "$home/.local/share/icons/hicolor/128x128/apps/carcolor.png" ] || fail "no icon for the menu"
+for tool in carcolor-report carcolor-diff carcolor-patch; do
+  [ -f "$home/.local/share/bash-completion/completions/$tool" ] || fail "no completion for $tool"
+done
 [ "$("$home/.local/opt/carcolor/carcolor-report" --version)" = "carcolor-report $version" ] || fail "the installed tool"
 HOME=$home XDG_DATA_HOME='' "$source_dir/dev" uninstall >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log" >&2; fail "./dev uninstall"; }
