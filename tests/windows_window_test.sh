@@ -5,7 +5,8 @@
 # step checked by what Space then runs; the three sample files are loaded
 # through the system's open dialog; Extract Colors writes colors.txt beside
 # the program exactly as the Linux build does; a wrong file brings up the
-# message box; closing the window ends the program.
+# message box; closing the window ends the program; started again, a set's
+# folder dropped on it loads.
 #   windows_window_test.sh CARCOLOR_EXE SOURCE_DIR
 set -euo pipefail
 source_dir=$2
@@ -20,7 +21,7 @@ cp "$1" "$program_dir/carcolor.exe"
 wine "$program_dir/carcolor.exe" >"$work/run.log" 2>&1 &
 app=$!
 pids+=($app)
-window=$(wait_for_window " Zolvar carcolor extractor") || fail "no main window"
+window=$(wait_for_window " Zolvar carcolor extractor") || { cat "$work/run.log" >&2; wmctrl -l >&2; fail "no main window"; }
 echo "ok: the window appears with its title"
 
 activate_window() {
@@ -149,3 +150,26 @@ status=0
 wait_for_exit "$app" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after the close request"
 echo "ok: the close request ends the program with status 0"
+
+# Started again, a set's folder dragged from a file manager and dropped on
+# the window by the X drag-and-drop protocol, which wine hands the window as
+# the shell's file drop: its three files load, and Extract Colors writes the
+# sample's report.
+mkdir "$work/1.0 set"
+cp "$source_dir"/examples/sample.{cclatain,carcolor,carinfo} "$work/1.0 set/"
+rm -f "$program_dir/colors.txt"
+wine "$program_dir/carcolor.exe" >"$work/drop.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(wait_for_window " Zolvar carcolor extractor") || fail "no main window after the restart"
+/usr/bin/python3 "$(dirname "$0")/xdnd_drop.py" "$window" "$work/1.0 set" || fail "the window did not take the drop"
+sleep 0.5
+xdotool mousemove --window "$window" 145 52 click 1  # Extract Colors
+for _ in $(seq 100); do
+  cmp -s "$program_dir/colors.txt" "$source_dir/examples/sample-colors.txt" && break
+  sleep 0.1
+done
+cmp "$program_dir/colors.txt" "$source_dir/examples/sample-colors.txt" || fail "colors.txt after the drop"
+wmctrl -i -c "$window"
+wait_for_exit "$app" || fail "exit status $? after the drop"
+echo "ok: a set's folder dropped on the window loads, and Extract Colors writes its report"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts the real program in a real X window under Xvfb with a window manager,
-# checks its title and size, and closes it as a desktop user would.
+# checks its title and size, takes a drop from another X client, and closes
+# it as a desktop user would.
 #   xvfb_window_test.sh CARCOLOR_BINARY
 set -euo pipefail
 binary=$(realpath "$1")
+tests_dir=$(cd "$(dirname "$0")" && pwd)
 # The X libraries keep allocations to the end; leaks of the program's own
 # are checked by the window tests, which run without a display server.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
@@ -46,3 +48,28 @@ status=0
 wait_for_exit "$app" || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status after Can't Get Path"
 echo "ok: a path that cannot be looked up ends the program after its message"
+
+# 3. A set's folder dragged from a file manager and dropped on the window,
+#    by the X drag-and-drop protocol: its three files load, and "Extract
+#    Colors" writes the sample's report beside the program.
+source_dir=$(dirname "$tests_dir")
+cd "$work"
+mkdir "$work/program" "$work/1.0 set"
+cp "$binary" "$work/program/carcolor"
+cp "$source_dir"/examples/sample.{cclatain,carcolor,carinfo} "$work/1.0 set/"
+"$work/program/carcolor" >"$work/drop.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(wait_for_window " Zolvar carcolor extractor") || { cat "$work/drop.log" >&2; fail "no main window"; }
+/usr/bin/python3 "$tests_dir/xdnd_drop.py" "$window" "$work/1.0 set" || fail "the window did not take the drop"
+sleep 0.5
+xdotool mousemove --window "$window" 145 52 click 1  # Extract Colors
+for _ in $(seq 100); do
+  cmp -s "$work/program/colors.txt" "$source_dir/examples/sample-colors.txt" && break
+  sleep 0.1
+done
+cmp "$work/program/colors.txt" "$source_dir/examples/sample-colors.txt" ||
+  { cat "$work/drop.log" >&2; fail "colors.txt after the drop"; }
+wmctrl -i -c "$window"
+wait_for_exit "$app" || fail "exit status $? after the drop"
+echo "ok: a set's folder dropped on the window by XDND loads, and Extract Colors writes its report"

@@ -1,7 +1,6 @@
 #include "core/set_patch.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -51,20 +50,25 @@ ShownColour Shown(const ColourValue& value) {
   return {value.byte, value.word, value.name};
 }
 
+// A colour's component as the report shows it, three digits.
+std::string ComponentText(unsigned component) {
+  const unsigned shown = ShownComponent(component) % 1000;
+  return {static_cast<char>('0' + shown / 100), static_cast<char>('0' + shown / 10 % 10),
+          static_cast<char>('0' + shown % 10)};
+}
+
 std::string Said(const ShownColour& colour, const ShownColour& other) {
   const Colour decoded{colour.byte, colour.word, 0};
-  char components[40];
-  std::snprintf(components, sizeof components, " (R:%03u G:%03u B:%03u", ShownComponent(decoded.red()),
-                ShownComponent(decoded.green()), ShownComponent(decoded.blue()));
-  std::string text = ShownText(colour.name) + components;
-  char more[16];
+  std::string text = ShownText(colour.name) + " (R:" + ComponentText(decoded.red()) +
+                     " G:" + ComponentText(decoded.green()) + " B:" + ComponentText(decoded.blue());
+  char hex[4];
   if (colour.byte != other.byte) {
-    std::snprintf(more, sizeof more, ", byte %02X", colour.byte);
-    text += more;
+    PutHex2(hex, colour.byte);
+    text += ", byte " + std::string(hex, 2);
   }
   if (colour.word != other.word && (colour.word & 0x7FFF) == (other.word & 0x7FFF)) {
-    std::snprintf(more, sizeof more, ", word %04X", colour.word);
-    text += more;
+    PutHex4(hex, colour.word);
+    text += ", word " + std::string(hex, 4);
   }
   return text + ")";
 }
