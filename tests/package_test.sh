@@ -51,7 +51,7 @@ for phrase in "Windows 10 or later, 64-bit" 'C:\Program Files' "inside the zip" 
   "CCOL00" "without asking" 'carcolor-report.exe -f csv -o colors.csv examples\sample.cclatain' \
   "65001: Unicode (UTF-8)" "LibreOffice Calc" "carcolor.html" "No such file or directory" \
   "the program folder's colors.txt" "carcolor $version" "carcolor-diff.exe -f html -o changes.html" \
-  "CARCOLOR-DIFF(1)" "patience sorting" 'carcolor-patch.exe -v -o mine examples\next\sample.cclatain' \
+  "CARCOLOR-DIFF(1)" "patience sorting" 'carcolor-patch.exe -v -o mine examples\next mine.json' \
   "CARCOLOR-PATCH(1)" "with no temporary file"; do
   grep -q -F -- "$phrase" <<<"$readme" || fail "README.txt does not say: $phrase"
 done
