@@ -26,7 +26,9 @@ if readme.suffix == ".md":
              for line in block.replace("\\\n", " ").splitlines()]
 else:
     lines = [line[2:] for line in text.splitlines() if line.startswith("  ") and not line.startswith("   ")]
-commands = [line.strip() for line in lines if re.match(r"\s*(\./)?carcolor-[a-z]+(\.exe)?\s", line)]
+# A tool named and then, after one space, its arguments: not a table row
+# that names a tool and says what it is.
+commands = [line.strip() for line in lines if re.match(r"\s*(\./)?carcolor-[a-z]+(\.exe)? \S", line)]
 
 failures = []
 for command in commands:
