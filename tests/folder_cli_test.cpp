@@ -21,7 +21,7 @@ using testing::RunProcess;
 using testing::TempDir;
 using testing::WriteFile;
 
-const std::string kPatch = CARCOLOR_PATCH_BINARY;
+using testing::kPatch;
 
 testing::TestSet OldSet() {
   return testing::BuildSet({"Red", "Blue"}, {{0x00020010, {{0, 0x001F, 5}, {1, 0x7C00, 0x1A}}, true, "Coupe"},

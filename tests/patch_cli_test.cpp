@@ -21,7 +21,7 @@ using testing::RunProcess;
 using testing::TempDir;
 using testing::WriteFile;
 
-const std::string kPatch = CARCOLOR_PATCH_BINARY;
+using testing::kPatch;
 
 std::vector<std::string> Patch(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), kPatch);

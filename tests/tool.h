@@ -15,6 +15,7 @@ namespace carcolor::testing {
 
 inline const std::string kTool = CARCOLOR_REPORT_BINARY;
 inline const std::string kDiff = CARCOLOR_DIFF_BINARY;
+inline const std::string kPatch = CARCOLOR_PATCH_BINARY;
 
 // The tool with `options`, then `inputs`.
 inline std::vector<std::string> Command(const std::vector<std::string>& options,

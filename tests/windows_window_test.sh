@@ -162,14 +162,8 @@ wine "$program_dir/carcolor.exe" >"$work/drop.log" 2>&1 &
 app=$!
 pids+=($app)
 window=$(wait_for_window " Zolvar carcolor extractor") || fail "no main window after the restart"
-/usr/bin/python3 "$(dirname "$0")/xdnd_drop.py" "$window" "$work/1.0 set" || fail "the window did not take the drop"
-sleep 0.5
-xdotool mousemove --window "$window" 145 52 click 1  # Extract Colors
-for _ in $(seq 100); do
-  cmp -s "$program_dir/colors.txt" "$source_dir/examples/sample-colors.txt" && break
-  sleep 0.1
-done
-cmp "$program_dir/colors.txt" "$source_dir/examples/sample-colors.txt" || fail "colors.txt after the drop"
+drop_and_extract "$window" "$work/1.0 set" "$program_dir/colors.txt" "$source_dir/examples/sample-colors.txt" ||
+  { cat "$work/drop.log" >&2; fail "the drop"; }
 wmctrl -i -c "$window"
 wait_for_exit "$app" || fail "exit status $? after the drop"
 echo "ok: a set's folder dropped on the window loads, and Extract Colors writes its report"

@@ -2,6 +2,7 @@
 # with a window manager, and helpers. Sets `work`, `pids`, DISPLAY.
 work=$(mktemp -d)
 pids=()
+tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
@@ -51,4 +52,18 @@ wait_for_exit() {  # PID -> its exit status
     sleep 0.1
   done
   fail "the program did not end"
+}
+
+# Drops FOLDER on WINDOW as a file manager does, by the X drag-and-drop
+# protocol, clicks Extract Colors and waits for REPORT to be EXPECTED;
+# says what went wrong otherwise.
+drop_and_extract() {  # WINDOW FOLDER REPORT EXPECTED
+  /usr/bin/python3 "$tests_dir/xdnd_drop.py" "$1" "$2" || { echo "the window did not take the drop" >&2; return 1; }
+  sleep 0.5
+  xdotool mousemove --window "$1" 145 52 click 1  # Extract Colors
+  for _ in $(seq 100); do
+    cmp -s "$3" "$4" && return 0
+    sleep 0.1
+  done
+  cmp "$3" "$4" >&2 || { echo "$3 after the drop" >&2; return 1; }
 }

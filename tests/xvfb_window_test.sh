@@ -5,7 +5,6 @@
 #   xvfb_window_test.sh CARCOLOR_BINARY
 set -euo pipefail
 binary=$(realpath "$1")
-tests_dir=$(cd "$(dirname "$0")" && pwd)
 # The X libraries keep allocations to the end; leaks of the program's own
 # are checked by the window tests, which run without a display server.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
@@ -61,15 +60,8 @@ cp "$source_dir"/examples/sample.{cclatain,carcolor,carinfo} "$work/1.0 set/"
 app=$!
 pids+=($app)
 window=$(wait_for_window " Zolvar carcolor extractor") || { cat "$work/drop.log" >&2; fail "no main window"; }
-/usr/bin/python3 "$tests_dir/xdnd_drop.py" "$window" "$work/1.0 set" || fail "the window did not take the drop"
-sleep 0.5
-xdotool mousemove --window "$window" 145 52 click 1  # Extract Colors
-for _ in $(seq 100); do
-  cmp -s "$work/program/colors.txt" "$source_dir/examples/sample-colors.txt" && break
-  sleep 0.1
-done
-cmp "$work/program/colors.txt" "$source_dir/examples/sample-colors.txt" ||
-  { cat "$work/drop.log" >&2; fail "colors.txt after the drop"; }
+drop_and_extract "$window" "$work/1.0 set" "$work/program/colors.txt" "$source_dir/examples/sample-colors.txt" ||
+  { cat "$work/drop.log" >&2; fail "the drop"; }
 wmctrl -i -c "$window"
 wait_for_exit "$app" || fail "exit status $? after the drop"
 echo "ok: a set's folder dropped on the window by XDND loads, and Extract Colors writes its report"
