@@ -196,18 +196,22 @@ TEST(MemoryRunsOut, AtEveryAllocationOfAReportInEveryFormat) {
   EXPECT_GT(cut, 0) << "no allocation failed after a document's first batch";
 }
 
+// The comparison of two sets' files.
+DiffRequest DiffOf(const std::vector<std::string>& old_inputs, const std::vector<std::string>& new_inputs) {
+  DiffRequest request;
+  for (std::size_t i = 0; i < 3; ++i) {
+    request.old_inputs[i] = old_inputs[i];
+    request.new_inputs[i] = new_inputs[i];
+  }
+  return request;
+}
+
 TEST(MemoryRunsOut, AtEveryAllocationOfAComparisonInEveryFormat) {
   TempDir dir;
   int cut = 0;
   for (const auto& [what, make] : {std::pair{"many colours", &ManyColours}, {"long names", &LongNames}}) {
     TempDir old_dir, new_dir;
-    const auto old_inputs = testing::WriteSet(old_dir, make(false));
-    const auto new_inputs = testing::WriteSet(new_dir, make(true));
-    DiffRequest request;
-    for (std::size_t i = 0; i < 3; ++i) {
-      request.old_inputs[i] = old_inputs[i];
-      request.new_inputs[i] = new_inputs[i];
-    }
+    DiffRequest request = DiffOf(testing::WriteSet(old_dir, make(false)), testing::WriteSet(new_dir, make(true)));
     request.output = Destination::File(dir / "old.txt");
     cut += SweepEveryAllocation(what, dir / "old.txt", [&](DocumentKind kind) {
       request.kind = kind;
@@ -226,11 +230,7 @@ TEST(MemoryRunsOut, AtEveryAllocationOfAPatch) {
     TempDir old_dir, new_dir;
     const auto old_inputs = testing::WriteSet(old_dir, make(false));
     const auto new_inputs = testing::WriteSet(new_dir, make(true));
-    DiffRequest diff;
-    for (std::size_t i = 0; i < 3; ++i) {
-      diff.old_inputs[i] = old_inputs[i];
-      diff.new_inputs[i] = new_inputs[i];
-    }
+    DiffRequest diff = DiffOf(old_inputs, new_inputs);
     diff.kind = DocumentKind::Json;
     diff.output = Destination::File(dir / "changes.json");
     ASSERT_EQ(MakeDiff(diff).Text(), "");

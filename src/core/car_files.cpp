@@ -3,14 +3,6 @@
 #include <algorithm>
 
 namespace carcolor {
-namespace {
-
-constexpr std::int64_t kCarListStart = 8;
-constexpr std::int64_t kCarRecordsStart = 8;
-constexpr std::int64_t kCarRecordSize = 8;
-constexpr std::uint8_t kMarker = 0x7F;
-
-}  // namespace
 
 std::string_view KindName(InputKind kind) {
   switch (kind) {

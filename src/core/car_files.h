@@ -28,6 +28,12 @@ namespace carcolor {
 
 enum class InputKind { ColorText, ColorData, CarInfo };
 
+// Where the layouts put what they hold at fixed places.
+inline constexpr std::int64_t kCarListStart = 8;     // colordata: car 0's colour-list offset
+inline constexpr std::int64_t kCarRecordsStart = 8;  // carinfo: car 0's record
+inline constexpr std::int64_t kCarRecordSize = 8;
+inline constexpr std::uint8_t kMarker = 0x7F;  // carinfo: the optional marker before a car's name
+
 // The kinds of a set's three files, in the order they are given.
 inline constexpr std::array kSetKinds = {InputKind::ColorText, InputKind::ColorData, InputKind::CarInfo};
 

@@ -12,10 +12,6 @@
 namespace carcolor {
 namespace {
 
-constexpr std::int64_t kCarListStart = 8;
-constexpr std::int64_t kRecordsStart = 8;
-constexpr std::int64_t kRecordSize = 8;
-constexpr std::uint8_t kMarker = 0x7F;
 constexpr std::int64_t kLargestOffset = 0xFFFF;     // of a colour block or a colour name
 constexpr std::int64_t kLargestListStart = 0x7FFF;  // of a colour list, a signed offset
 constexpr std::int64_t kMostCars = 0x7FFF / 2 - 4;  // what car 0's list offset can count
@@ -158,7 +154,7 @@ class Target {
   }
 
   std::int64_t block(std::int64_t index) const {
-    return *set_.carinfo.reader().U16le(kRecordsStart + kRecordSize * index + 4);
+    return *set_.carinfo.reader().U16le(kCarRecordsStart + kCarRecordSize * index + 4);
   }
 
   // The bytes of car `index`'s colour block that its reading takes: from its
@@ -568,7 +564,7 @@ class Layout {
   // Which cars' blocks share a byte with another car's, or with the records
   // (which are all written again): those may not be written in place.
   std::vector<bool> Shared(std::int64_t records_end) const {
-    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> spans = {{kRecordsStart, records_end, -1}};
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> spans = {{kCarRecordsStart, records_end, -1}};
     for (std::size_t i = 0; i < cars_.size(); ++i) {
       const Planned& car = cars_[i];
       const std::int64_t owner = car.target >= 0 ? car.target : car.reuse;
@@ -592,7 +588,7 @@ class Layout {
 
   bool DecideBlocks(std::string& why) {
     const CarSet& set = target_.set();
-    const std::int64_t records_end = kRecordsStart + kRecordSize * static_cast<std::int64_t>(cars_.size());
+    const std::int64_t records_end = kCarRecordsStart + kCarRecordSize * static_cast<std::int64_t>(cars_.size());
     const std::vector<bool> shared = Shared(records_end);
     // What is added goes after the target's bytes and the records, a zero
     // first in the place of the one that followed the target's bytes (a
@@ -709,7 +705,7 @@ class Layout {
     for (std::size_t i = 0; i < cars_.size(); ++i) {
       const Planned& car = cars_[i];
       const CarLayout& layout = layouts_[i];
-      const std::int64_t record = kRecordsStart + kRecordSize * static_cast<std::int64_t>(i);
+      const std::int64_t record = kCarRecordsStart + kCarRecordSize * static_cast<std::int64_t>(i);
       const std::uint32_t identifier = car.target >= 0 ? target_.identifier(car.target) : car.change->identifier;
       // Bytes 6 and 7 of a record stay where they are, as the format leaves
       // them (zeros past the target's end).
